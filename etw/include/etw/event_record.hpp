@@ -1,0 +1,52 @@
+#pragma once
+// The event record that the trace processing hands to the event callback. On Windows it is the
+// system's own record; elsewhere our trace stand-in delivers a record of the same meaning.
+
+#include <cstdint>
+
+#include "etw/guid.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <evntcons.h>
+#include <evntrace.h>
+#define ETW_CALLBACK WINAPI
+#else
+#define ETW_CALLBACK
+#endif
+
+namespace etw {
+
+#ifdef _WIN32
+using EventRecord = EVENT_RECORD;
+using TraceLogfile = EVENT_TRACE_LOGFILEA;
+
+inline uint32_t event_pid(const EventRecord& e) { return e.EventHeader.ProcessId; }
+inline int64_t event_timestamp(const EventRecord& e) { return e.EventHeader.TimeStamp.QuadPart; }
+inline const Guid& event_provider(const EventRecord& e) {
+  return *reinterpret_cast<const Guid*>(&e.EventHeader.ProviderId);
+}
+inline uint16_t event_id(const EventRecord& e) { return e.EventHeader.EventDescriptor.Id; }
+inline void* event_context(const EventRecord& e) { return e.UserContext; }
+#else
+// The fields the capture reads, as the trace stand-in delivers them.
+struct EventRecord {
+  uint32_t process_id = 0;
+  int64_t timestamp = 0;  // 100-ns units since 1601-01-01 UTC
+  Guid provider_id{};
+  uint16_t event_id = 0;
+  void* user_context = nullptr;
+};
+struct TraceLogfile;  // the 448-byte consumer record, see trace_layout.hpp
+
+inline uint32_t event_pid(const EventRecord& e) { return e.process_id; }
+inline int64_t event_timestamp(const EventRecord& e) { return e.timestamp; }
+inline const Guid& event_provider(const EventRecord& e) { return e.provider_id; }
+inline uint16_t event_id(const EventRecord& e) { return e.event_id; }
+inline void* event_context(const EventRecord& e) { return e.user_context; }
+#endif
+
+using EventRecordCallback = void(ETW_CALLBACK*)(EventRecord*);
+using BufferCallback = unsigned long(ETW_CALLBACK*)(TraceLogfile*);
+
+}  // namespace etw

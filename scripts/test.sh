@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Sets everything up, then builds and runs every test: the normal build, the same suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer, and the Windows
+# cross build of the capture.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+bash "$ROOT/scripts/setup.sh"
+source "$ROOT/scripts/env.sh"
+JOBS=$(nproc)
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DVELMORA_WERROR=ON "$@" >/dev/null
+  cmake --build "$ROOT/$dir" -j"$JOBS"
+}
+
+run_ctest() {  # run_ctest DIR [ctest options...]
+  local dir=$1; shift
+  (cd "$ROOT/$dir" && ctest --output-on-failure -j"$JOBS" "$@")
+}
+
+echo "== Windows cross build of the capture"
+build build-mingw -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+
+echo "== tests"
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_ctest build
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_ctest build-asan -LE no_sanitizer
+
+echo "== tests under ThreadSanitizer"
+build build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -LE no_sanitizer
