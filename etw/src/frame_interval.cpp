@@ -26,7 +26,8 @@ std::optional<double> frame_interval(ProcessRecord& record) {
   }
 
   double sum = 0.0;
-  for (double interval : record.intervals) sum += interval;
+  for (double interval : record.intervals)
+    sum += interval;
   const double mean = sum / static_cast<double>(record.intervals.size());
 
   record.last_event_id = newest.event_id;

@@ -13,33 +13,47 @@ namespace etw {
 
 std::string_view name(Provider p) {
   switch (p) {
-    case Provider::D3D9: return "d3d9";
-    case Provider::DXGKRNL: return "dxgkrnl";
-    case Provider::DXGI: return "dxgi";
-    case Provider::DwmCore: return "dwm_core";
-    case Provider::Default: return "default";
+    case Provider::D3D9:
+      return "d3d9";
+    case Provider::DXGKRNL:
+      return "dxgkrnl";
+    case Provider::DXGI:
+      return "dxgi";
+    case Provider::DwmCore:
+      return "dwm_core";
+    case Provider::Default:
+      return "default";
   }
   return "default";
 }
 
 std::string_view debug_name(Provider p) {
   switch (p) {
-    case Provider::D3D9: return "D3D9";
-    case Provider::DXGKRNL: return "DXGKRNL";
-    case Provider::DXGI: return "DXGI";
-    case Provider::DwmCore: return "DwmCore";
-    case Provider::Default: return "Default";
+    case Provider::D3D9:
+      return "D3D9";
+    case Provider::DXGKRNL:
+      return "DXGKRNL";
+    case Provider::DXGI:
+      return "DXGI";
+    case Provider::DwmCore:
+      return "DwmCore";
+    case Provider::Default:
+      return "Default";
   }
   return "Default";
 }
 
 Guid guid(Provider p) {
   switch (p) {
-    case Provider::D3D9: return guids::kD3D9;
-    case Provider::DXGI: return guids::kDxgi;
-    case Provider::DwmCore: return guids::kDwmCore;
+    case Provider::D3D9:
+      return guids::kD3D9;
+    case Provider::DXGI:
+      return guids::kDxgi;
+    case Provider::DwmCore:
+      return guids::kDwmCore;
     case Provider::DXGKRNL:
-    case Provider::Default: break;
+    case Provider::Default:
+      break;
   }
   return guids::kDxgKrnl;
 }
@@ -49,21 +63,31 @@ std::optional<Provider> provider_from_byte(uint8_t value) {
   return static_cast<Provider>(value);
 }
 
-std::ostream& operator<<(std::ostream& os, Provider p) { return os << name(p); }
+std::ostream& operator<<(std::ostream& os, Provider p) {
+  return os << name(p);
+}
 
 namespace {
 
 std::string_view kind_name(EtwError::Kind kind) {
   using K = EtwError::Kind;
   switch (kind) {
-    case K::ErrorSuccess: return "ErrorSuccess";
-    case K::ErrorAccessDenied: return "ErrorAccessDenied";
-    case K::ErrorBadLength: return "ErrorBadLength";
-    case K::ErrorInvalidParameter: return "ErrorInvalidParameter";
-    case K::ErrorInvalidName: return "ErrorInvalidName";
-    case K::ErrorWmiInstanceNotFound: return "ErrorWmiInstanceNotFound";
-    case K::ErrorCtxClosePending: return "ErrorCtxClosePending";
-    case K::ErrorUnknown: return "ErrorUnknown";
+    case K::ErrorSuccess:
+      return "ErrorSuccess";
+    case K::ErrorAccessDenied:
+      return "ErrorAccessDenied";
+    case K::ErrorBadLength:
+      return "ErrorBadLength";
+    case K::ErrorInvalidParameter:
+      return "ErrorInvalidParameter";
+    case K::ErrorInvalidName:
+      return "ErrorInvalidName";
+    case K::ErrorWmiInstanceNotFound:
+      return "ErrorWmiInstanceNotFound";
+    case K::ErrorCtxClosePending:
+      return "ErrorCtxClosePending";
+    case K::ErrorUnknown:
+      return "ErrorUnknown";
   }
   return "ErrorUnknown";
 }
@@ -80,24 +104,33 @@ std::string debug(const EtwError& e) {
   return std::string(kind_name(e.kind));
 }
 
-std::ostream& operator<<(std::ostream& os, const EtwError& e) { return os << display(e); }
+std::ostream& operator<<(std::ostream& os, const EtwError& e) {
+  return os << display(e);
+}
 
 Status check_status(uint32_t code, SysLog log) {
   using K = EtwError::Kind;
   switch (code) {
-    case status::kSuccess: return {};
-    case status::kAccessDenied: return err(EtwError{K::ErrorAccessDenied});
-    case status::kBadLength: return err(EtwError{K::ErrorBadLength});
-    case status::kInvalidParameter: return err(EtwError{K::ErrorInvalidParameter});
-    case status::kInvalidName: return err(EtwError{K::ErrorInvalidName});
-    case status::kWmiInstanceNotFound: return err(EtwError{K::ErrorWmiInstanceNotFound});
+    case status::kSuccess:
+      return {};
+    case status::kAccessDenied:
+      return err(EtwError{K::ErrorAccessDenied});
+    case status::kBadLength:
+      return err(EtwError{K::ErrorBadLength});
+    case status::kInvalidParameter:
+      return err(EtwError{K::ErrorInvalidParameter});
+    case status::kInvalidName:
+      return err(EtwError{K::ErrorInvalidName});
+    case status::kWmiInstanceNotFound:
+      return err(EtwError{K::ErrorWmiInstanceNotFound});
     case status::kCtxClosePending:
       std::cerr << "ERROR_CTX_CLOSE_PENDING....\n";
       log_line(*log, "このセッションの終了待ちをしています");
       log.reset();
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       return {};
-    default: return err(EtwError::unknown(code));
+    default:
+      return err(EtwError::unknown(code));
   }
 }
 
@@ -110,14 +143,18 @@ uint32_t log_api_result(uint32_t code, std::string_view api, SysLog log) {
   return code;
 }
 
-std::string new_log_buffer() { return {}; }
+std::string new_log_buffer() {
+  return {};
+}
 
 void append_log_line(std::string& bytes, std::string_view text) {
   bytes.append(text);
   bytes.push_back('\n');
 }
 
-std::string log_text(const std::string& bytes) { return bytes; }
+std::string log_text(const std::string& bytes) {
+  return bytes;
+}
 
 void log_line(SysLogBuffer& log, std::string_view text) {
   std::lock_guard lock(log.mutex);

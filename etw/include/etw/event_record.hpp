@@ -7,9 +7,9 @@
 #include "etw/guid.hpp"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <evntcons.h>
 #include <evntrace.h>
+#include <windows.h>
 #define ETW_CALLBACK WINAPI
 #else
 #define ETW_CALLBACK
@@ -21,13 +21,21 @@ namespace etw {
 using EventRecord = EVENT_RECORD;
 using TraceLogfile = EVENT_TRACE_LOGFILEA;
 
-inline uint32_t event_pid(const EventRecord& e) { return e.EventHeader.ProcessId; }
-inline int64_t event_timestamp(const EventRecord& e) { return e.EventHeader.TimeStamp.QuadPart; }
+inline uint32_t event_pid(const EventRecord& e) {
+  return e.EventHeader.ProcessId;
+}
+inline int64_t event_timestamp(const EventRecord& e) {
+  return e.EventHeader.TimeStamp.QuadPart;
+}
 inline const Guid& event_provider(const EventRecord& e) {
   return *reinterpret_cast<const Guid*>(&e.EventHeader.ProviderId);
 }
-inline uint16_t event_id(const EventRecord& e) { return e.EventHeader.EventDescriptor.Id; }
-inline void* event_context(const EventRecord& e) { return e.UserContext; }
+inline uint16_t event_id(const EventRecord& e) {
+  return e.EventHeader.EventDescriptor.Id;
+}
+inline void* event_context(const EventRecord& e) {
+  return e.UserContext;
+}
 #else
 // The fields the capture reads, as the trace stand-in delivers them.
 struct EventRecord {
@@ -39,11 +47,21 @@ struct EventRecord {
 };
 struct TraceLogfile;  // the 448-byte consumer record, see trace_layout.hpp
 
-inline uint32_t event_pid(const EventRecord& e) { return e.process_id; }
-inline int64_t event_timestamp(const EventRecord& e) { return e.timestamp; }
-inline const Guid& event_provider(const EventRecord& e) { return e.provider_id; }
-inline uint16_t event_id(const EventRecord& e) { return e.event_id; }
-inline void* event_context(const EventRecord& e) { return e.user_context; }
+inline uint32_t event_pid(const EventRecord& e) {
+  return e.process_id;
+}
+inline int64_t event_timestamp(const EventRecord& e) {
+  return e.timestamp;
+}
+inline const Guid& event_provider(const EventRecord& e) {
+  return e.provider_id;
+}
+inline uint16_t event_id(const EventRecord& e) {
+  return e.event_id;
+}
+inline void* event_context(const EventRecord& e) {
+  return e.user_context;
+}
 #endif
 
 using EventRecordCallback = void(ETW_CALLBACK*)(EventRecord*);

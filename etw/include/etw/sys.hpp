@@ -23,8 +23,7 @@ struct TraceApi {
                                uint8_t level, uint64_t match_any, uint64_t match_all,
                                uint32_t timeout, void* parameters);
   TraceHandle (*open_trace)(void* logfile);
-  uint32_t (*process_trace)(TraceHandle* handles, uint32_t count, void* start_time,
-                            void* end_time);
+  uint32_t (*process_trace)(TraceHandle* handles, uint32_t count, void* start_time, void* end_time);
   uint32_t (*close_trace)(TraceHandle handle);
   uint32_t (*get_last_error)();
 };

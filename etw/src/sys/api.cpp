@@ -21,7 +21,9 @@ const ProcessApi& process_api() {
   return api ? *api : platform_process_api();
 }
 
-const TraceApi* set_trace_api(const TraceApi* api) { return installed_trace.exchange(api); }
+const TraceApi* set_trace_api(const TraceApi* api) {
+  return installed_trace.exchange(api);
+}
 
 const ProcessApi* set_process_api(const ProcessApi* api) {
   return installed_process.exchange(api);

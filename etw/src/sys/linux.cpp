@@ -6,8 +6,8 @@ namespace etw::sys {
 
 const TraceApi& platform_trace_api() {
   static const TraceApi api{
-      linux_impl::start_trace,  linux_impl::control_trace, linux_impl::enable_trace_ex2,
-      linux_impl::open_trace,   linux_impl::process_trace, linux_impl::close_trace,
+      linux_impl::start_trace,    linux_impl::control_trace, linux_impl::enable_trace_ex2,
+      linux_impl::open_trace,     linux_impl::process_trace, linux_impl::close_trace,
       linux_impl::get_last_error,
   };
   return api;

@@ -5,8 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -28,11 +28,14 @@ struct Process {
 uint32_t windows_code(int error) {
   switch (error) {
     case EACCES:
-    case EPERM: return status::kAccessDenied;
+    case EPERM:
+      return status::kAccessDenied;
     case ENOENT:
     case ESRCH:
-    case EINVAL: return status::kInvalidParameter;
-    default: return status::kInvalidParameter;
+    case EINVAL:
+      return status::kInvalidParameter;
+    default:
+      return status::kInvalidParameter;
   }
 }
 
@@ -55,8 +58,12 @@ bool has_ended(const Process& p) {
 
 }  // namespace
 
-void set_last_error(uint32_t code) { last_error = code; }
-uint32_t get_last_error() { return last_error; }
+void set_last_error(uint32_t code) {
+  last_error = code;
+}
+uint32_t get_last_error() {
+  return last_error;
+}
 
 ProcessHandle open_process(uint32_t access, int, uint32_t pid) {
   if (pid == 0 || access == 0) {

@@ -1,8 +1,8 @@
 // The platform tables on Windows: the real process and event-tracing calls.
 
-#include <windows.h>
-#include <psapi.h>
 #include <evntrace.h>
+#include <psapi.h>
+#include <windows.h>
 
 #include "etw/sys.hpp"
 
@@ -40,9 +40,13 @@ uint32_t process_trace(TraceHandle* handles, uint32_t count, void* start_time, v
                       static_cast<FILETIME*>(start_time), static_cast<FILETIME*>(end_time));
 }
 
-uint32_t close_trace(TraceHandle handle) { return CloseTrace(handle); }
+uint32_t close_trace(TraceHandle handle) {
+  return CloseTrace(handle);
+}
 
-uint32_t last_error() { return GetLastError(); }
+uint32_t last_error() {
+  return GetLastError();
+}
 
 ProcessHandle open_process(uint32_t access, int inherit, uint32_t pid) {
   return OpenProcess(access, inherit, pid);
@@ -59,7 +63,9 @@ int get_exit_code_process(ProcessHandle process, uint32_t* exit_code) {
   return ok;
 }
 
-int close_handle(ProcessHandle handle) { return CloseHandle(handle); }
+int close_handle(ProcessHandle handle) {
+  return CloseHandle(handle);
+}
 
 static_assert(sizeof(TraceHandle) == sizeof(TRACEHANDLE));
 static_assert(sizeof(Guid) == sizeof(GUID));
