@@ -1,0 +1,10 @@
+# The application shell: the testable pieces as a library, and the program itself.
+add_library(velmora_app STATIC
+  app/console.cpp
+  app/join_handle.cpp
+  app/precise_sleep.cpp
+  app/query_ft.cpp
+  app/timer.cpp
+)
+target_include_directories(velmora_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(velmora_app PUBLIC etw Threads::Threads)
