@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-inline constexpr std::string_view kConfigFile = "config.toml";
+inline constexpr const char* kConfigFile = "config.toml";
 
 // Why reading or writing the settings file failed: the file system's or the parser's text.
 struct ConfigError {

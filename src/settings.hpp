@@ -36,14 +36,14 @@ enum class Chart : uint8_t {
 // The measured program as the user picked it.
 struct TargetProgram {
   uint32_t id = 0;
-  std::string name;
+  std::string name{};
   friend bool operator==(const TargetProgram&, const TargetProgram&) = default;
 };
 
 struct Settings {
-  TargetProgram target_program;  // never stored in the file
-  std::optional<double> upper;   // frames per second
-  std::optional<double> lower;
+  TargetProgram target_program{};  // never stored in the file
+  std::optional<double> upper{};   // frames per second
+  std::optional<double> lower{};
   uint32_t msaa = 4;
   etw::Provider provider = etw::Provider::Default;
   Backend api = Backend::Default;

@@ -1,0 +1,9 @@
+# The settings record and the reader and writer of "config.toml".
+find_package(tomlplusplus 3 CONFIG REQUIRED)
+
+add_library(velmora_settings STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/io_toml.cpp
+)
+target_include_directories(velmora_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(velmora_settings PUBLIC etw PRIVATE tomlplusplus::tomlplusplus)
