@@ -1,16 +1,28 @@
-# The application shell: the testable pieces as a library, and the program itself.
+# The application shell. velmora_app_core holds the pieces that need neither the window nor the
+# toolkit; velmora_app adds the ones built on the control panel; velmora is the program.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 
-add_library(velmora_app STATIC
+add_library(velmora_app_core STATIC
   app/clock.cpp
   app/console.cpp
   app/join_handle.cpp
   app/precise_sleep.cpp
+  app/provider_switch.cpp
   app/query_ft.cpp
   app/session_guid.cpp
   app/syslog_file.cpp
   app/timer.cpp
 )
-target_include_directories(velmora_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(velmora_app PUBLIC etw Threads::Threads PRIVATE PkgConfig::UUID)
+target_include_directories(velmora_app_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(velmora_app_core PUBLIC etw Threads::Threads PRIVATE PkgConfig::UUID)
+
+if(NOT TARGET velmora_controls)
+  return()
+endif()
+
+add_library(velmora_app STATIC
+  app/send_back.cpp
+  app/shutdown.cpp
+)
+target_link_libraries(velmora_app PUBLIC velmora_app_core velmora_controls)
