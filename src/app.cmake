@@ -6,7 +6,7 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 add_library(velmora_app_core STATIC
   app/clock.cpp
   app/console.cpp
-  app/join_handle.cpp
+  app/thread_handle.cpp
   app/precise_sleep.cpp
   app/provider_switch.cpp
   app/query_ft.cpp

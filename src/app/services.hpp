@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "app/channel.hpp"
-#include "app/join_handle.hpp"
 #include "app/shared_records.hpp"
+#include "app/thread_handle.hpp"
 #include "controls/message.hpp"
 #include "etw/logger.hpp"
 #include "etw/provider.hpp"
@@ -28,7 +28,7 @@ struct Services {
   StopFlag stop_flag;
   Sender<Message> close_sender;
   // "timer", "send_back", "query_ft", in this order; each taken out when joined.
-  std::array<std::optional<JoinHandle>, 3> worker_threads;
+  std::array<std::optional<ThreadHandle>, 3> worker_threads;
   // Kept in place: the consumer's record must not move while the trace is open.
   std::unique_ptr<etw::TraceSession> session;
   std::unique_ptr<etw::TraceLogger> logger;

@@ -27,7 +27,7 @@ void send_close(Services& s) {
 void join_workers(Services& s) {
   for (auto& slot : s.worker_threads) {
     if (!slot) continue;
-    JoinHandle thread = std::move(*slot);
+    ThreadHandle thread = std::move(*slot);
     slot.reset();
     const std::string& name = thread.name();
     if (thread.join()) {

@@ -59,17 +59,17 @@ class Shutdown : public testing::Test {
     testing::internal::GetCapturedStderr();
 
     auto stop = s.stop_flag;
-    s.worker_threads[0].emplace(JoinHandle::spawn("timer", [stop] {
+    s.worker_threads[0].emplace(ThreadHandle::spawn("timer", [stop] {
       while (!stop->load())
         std::this_thread::yield();
     }));
-    s.worker_threads[1].emplace(
-        JoinHandle::spawn("send_back", [rx = std::make_shared<Receiver<Message>>(std::move(*rx))] {
+    s.worker_threads[1].emplace(ThreadHandle::spawn(
+        "send_back", [rx = std::make_shared<Receiver<Message>>(std::move(*rx))] {
           while (auto m = rx->recv()) {
             if (std::holds_alternative<msg::Close>(*m)) break;
           }
         }));
-    s.worker_threads[2].emplace(JoinHandle::spawn("query_ft", [stop, query_ft_throws] {
+    s.worker_threads[2].emplace(ThreadHandle::spawn("query_ft", [stop, query_ft_throws] {
       while (!stop->load())
         std::this_thread::yield();
       if (query_ft_throws) throw std::runtime_error("lost");

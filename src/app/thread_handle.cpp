@@ -1,4 +1,4 @@
-#include "app/join_handle.hpp"
+#include "app/thread_handle.hpp"
 
 #include <pthread.h>
 
@@ -8,8 +8,8 @@
 
 namespace velmora {
 
-JoinHandle JoinHandle::spawn(std::string name, std::function<void()> body) {
-  JoinHandle handle;
+ThreadHandle ThreadHandle::spawn(std::string name, std::function<void()> body) {
+  ThreadHandle handle;
   handle.name_ = std::move(name);
   handle.failed_ = std::make_unique<bool>(false);
   try {
@@ -30,12 +30,12 @@ JoinHandle JoinHandle::spawn(std::string name, std::function<void()> body) {
   return handle;
 }
 
-JoinHandle::~JoinHandle() {
+ThreadHandle::~ThreadHandle() {
   // A handle dropped without a join leaves its thread to end with the process.
   if (thread_.joinable()) thread_.detach();
 }
 
-bool JoinHandle::join() {
+bool ThreadHandle::join() {
   if (thread_.joinable()) thread_.join();
   return !*failed_;
 }

@@ -8,22 +8,22 @@
 
 namespace velmora {
 
-class JoinHandle {
+class ThreadHandle {
  public:
   // Starts `body` on a new thread named `name`; a thread that cannot be started stops the
   // program with a diagnostic on the error stream.
-  static JoinHandle spawn(std::string name, std::function<void()> body);
+  static ThreadHandle spawn(std::string name, std::function<void()> body);
 
-  JoinHandle(JoinHandle&&) noexcept = default;
-  JoinHandle& operator=(JoinHandle&&) = delete;
-  ~JoinHandle();
+  ThreadHandle(ThreadHandle&&) noexcept = default;
+  ThreadHandle& operator=(ThreadHandle&&) = delete;
+  ~ThreadHandle();
 
   const std::string& name() const { return name_; }
   // Waits for the thread; true when its body returned, false when an exception ended it.
   bool join();
 
  private:
-  JoinHandle() = default;
+  ThreadHandle() = default;
 
   std::string name_;
   std::unique_ptr<bool> failed_;
