@@ -1,0 +1,47 @@
+#include "scene/chart_layers.hpp"
+
+#include "scene/tasks.hpp"
+
+namespace velmora {
+
+namespace {
+
+Layer bars_of(TaskRunner& tasks, const DeviceCell& device, PipelineTarget target, bool threaded) {
+  CpuBarPoly bars =
+      tasks
+          .spawn([device, target, threaded] { return CpuBarPoly::build(device, target, threaded); })
+          .join();
+  if (threaded) return {Layer::CpuBarPoly2{std::move(bars)}};
+  return {Layer::CpuBarPoly{std::move(bars)}};
+}
+
+}  // namespace
+
+std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target) {
+  TaskRunner tasks;
+  std::vector<Layer> layers;
+  FrameLayer frame =
+      tasks.spawn([device, target] { return FrameLayer::build(device, target); }).join();
+
+  switch (chart) {
+    case Chart::CpuBarPoly:
+    case Chart::GpuSplineWithCpuBarPoly:
+      layers.push_back(bars_of(tasks, device, target, false));
+      break;
+    case Chart::CpuBarPoly2:
+      layers.push_back(bars_of(tasks, device, target, true));
+      break;
+    case Chart::CpuMesh:
+    case Chart::LazyCpuMesh:
+    case Chart::CpuPolyLine:
+    case Chart::GpuSpline:
+    case Chart::Empty:
+    case Chart::Default:
+      break;
+  }
+
+  layers.push_back({Layer::Frame{std::move(frame)}});
+  return layers;
+}
+
+}  // namespace velmora

@@ -1,0 +1,17 @@
+#pragma once
+// The layer list of a chart style, built by builder tasks that share the device through its
+// cell. The frame outline comes last, over the graph.
+
+#include <vector>
+
+#include "scene/device_cell.hpp"
+#include "scene/layer.hpp"
+#include "settings.hpp"
+
+namespace velmora {
+
+// Styles whose layers are not built yet fall back to the layers that are: the polyline, mesh and
+// spline styles draw only what else they have and the frame outline.
+std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target);
+
+}  // namespace velmora
