@@ -1,0 +1,289 @@
+// The trace system stand-in's folders and files: the private root, session folders, their
+// identity and provider files, and the consumer sockets found in them.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "etw/error.hpp"
+#include "linux_trace.hpp"
+
+namespace etw::sys::linux_trace {
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int Fd::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+namespace {
+
+// A folder that must be ours and closed to everyone else.
+Code make_private_dir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return errno == EACCES || errno == EPERM ? status::kAccessDenied : status::kInvalidParameter;
+  }
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return status::kAccessDenied;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    return status::kAccessDenied;
+  }
+  return status::kSuccess;
+}
+
+std::string hex(const void* data, size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0xF];
+  }
+  return out;
+}
+
+bool unhex(std::string_view text, void* data, size_t size) {
+  if (text.size() != 2 * size) return false;
+  auto* bytes = static_cast<unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    unsigned value = 0;
+    for (char c : text.substr(2 * i, 2)) {
+      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    bytes[i] = static_cast<unsigned char>(value);
+  }
+  return true;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+Result<std::string, Code> open_root() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string root = runtime != nullptr && runtime[0] == '/'
+                         ? std::string(runtime) + "/velmora-trace"
+                         : "/tmp/velmora-trace-" + std::to_string(::geteuid());
+  if (Code code = make_private_dir(root)) return err(code);
+  if (Code code = make_private_dir(sessions_dir(root))) return err(code);
+  return root;
+}
+
+std::string sessions_dir(const std::string& root) {
+  return root + "/sessions";
+}
+
+std::string session_dir(const std::string& root, std::string_view name) {
+  return sessions_dir(root) + "/" + std::string(name);
+}
+
+Code check_session_name(const char* name) {
+  if (name == nullptr || name[0] == '\0') return status::kInvalidParameter;
+  std::string_view text(name);
+  // Names become folder names: no separators, nothing hidden or relative.
+  if (text.size() > 255 || text[0] == '.' || text.find('/') != std::string_view::npos) {
+    return status::kInvalidName;
+  }
+  return status::kSuccess;
+}
+
+RootLock::RootLock(const std::string& root)
+    : fd_(::open((root + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  if (fd_) {
+    while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+RootLock::~RootLock() {
+  if (fd_) ::flock(fd_.get(), LOCK_UN);
+}
+
+Code check_session_dir(const std::string& dir) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? status::kWmiInstanceNotFound
+                                               : status::kAccessDenied;
+  }
+  if (!S_ISDIR(st.st_mode)) return status::kWmiInstanceNotFound;
+  if (st.st_uid != ::geteuid()) return status::kAccessDenied;
+  return status::kSuccess;
+}
+
+std::optional<uint64_t> read_session_id(const std::string& dir) {
+  auto text = read_file(dir + "/session");
+  if (!text || text->size() != 3 + 16 + 1 || text->compare(0, 3, "id ") != 0) return std::nullopt;
+  uint64_t id = 0;
+  if (!unhex(std::string_view(*text).substr(3, 16), &id, sizeof id)) return std::nullopt;
+  return id;
+}
+
+bool write_session_id(const std::string& dir, uint64_t id) {
+  return write_file_atomically(dir, "session", "id " + hex(&id, sizeof id) + "\n");
+}
+
+uint64_t random_u64() {
+  uint64_t value = 0;
+  while (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+  }
+  return value;
+}
+
+std::vector<EnabledProvider> read_providers(const std::string& dir) {
+  std::vector<EnabledProvider> providers;
+  auto text = read_file(dir + "/providers");
+  if (!text) return providers;
+  std::istringstream lines(*text);
+  std::string guid_text;
+  unsigned level = 0;
+  while (lines >> guid_text >> level) {
+    EnabledProvider p{};
+    if (unhex(guid_text, &p.guid, sizeof p.guid) && level <= 255) {
+      p.level = static_cast<uint8_t>(level);
+      providers.push_back(p);
+    }
+  }
+  return providers;
+}
+
+bool write_providers(const std::string& dir, const std::vector<EnabledProvider>& providers) {
+  std::string text;
+  for (const EnabledProvider& p : providers) {
+    text += hex(&p.guid, sizeof p.guid) + " " + std::to_string(p.level) + "\n";
+  }
+  return write_file_atomically(dir, "providers", text);
+}
+
+bool is_enabled(const std::vector<EnabledProvider>& providers, const Guid& provider,
+                uint8_t level) {
+  for (const EnabledProvider& p : providers) {
+    if (p.guid == provider) return p.level == 0 || level <= p.level;
+  }
+  return false;
+}
+
+bool write_file_atomically(const std::string& dir, const std::string& name,
+                           const std::string& text) {
+  std::string temp = dir + "/.tmp-" + std::to_string(random_u64());
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd) return false;
+  size_t written = 0;
+  while (written < text.size()) {
+    ssize_t n = ::write(fd.get(), text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::unlink(temp.c_str());
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  fd = Fd();
+  if (::rename(temp.c_str(), (dir + "/" + name).c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> consumer_sockets(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* entry = ::readdir(d)) {
+    std::string_view name(entry->d_name);
+    if (name.starts_with(kConsumerPrefix) && name.ends_with(kConsumerSuffix)) {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(d);
+  return names;
+}
+
+std::optional<sockaddr_un> socket_address(const std::string& dir, int dir_fd,
+                                          const std::string& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = dir + "/" + name;
+  if (path.size() >= sizeof address.sun_path) {
+    if (dir_fd < 0) return std::nullopt;
+    path = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
+    if (path.size() >= sizeof address.sun_path) return std::nullopt;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+WireMessage make_message(WireKind kind, const Guid& provider, uint16_t event_id, uint8_t level) {
+  WireMessage m{};
+  m.magic = kWireMagic;
+  m.version = kWireVersion;
+  m.kind = kind;
+  m.level = level;
+  m.provider = provider;
+  m.event_id = event_id;
+  return m;
+}
+
+bool is_well_formed(const WireMessage& m) {
+  return m.magic == kWireMagic && m.version == kWireVersion &&
+         static_cast<uint8_t>(m.kind) <= static_cast<uint8_t>(WireKind::ProvidersChanged);
+}
+
+void notify_consumers(const std::string& dir, WireKind kind) {
+  Fd dir_fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Fd sock(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!sock) return;
+  const WireMessage message = make_message(kind);
+  for (const std::string& name : consumer_sockets(dir)) {
+    auto address = socket_address(dir, dir_fd.get(), name);
+    if (!address) continue;
+    ::sendto(sock.get(), &message, sizeof message, MSG_DONTWAIT | MSG_NOSIGNAL,
+             reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+  }
+}
+
+void remove_session_files(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d != nullptr) {
+    while (dirent* entry = ::readdir(d)) {
+      std::string_view name(entry->d_name);
+      if (name == "." || name == "..") continue;
+      ::unlink((dir + "/" + std::string(name)).c_str());
+    }
+    ::closedir(d);
+  }
+  ::rmdir(dir.c_str());
+}
+
+}  // namespace etw::sys::linux_trace

@@ -1,0 +1,2 @@
+add_executable(present_emitter ${CMAKE_CURRENT_LIST_DIR}/present_emitter.cpp)
+target_link_libraries(present_emitter PRIVATE etw)
