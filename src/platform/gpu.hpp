@@ -12,7 +12,7 @@
 // Set-up, in order (what the scene does):
 //   auto instance = Instance::create(backends);          // loads the library if needed
 //   auto target = SurfaceTarget::create(instance, window.native());   (gpu_surface.hpp)
-//   auto adapter = instance.request_adapter({.compatible_surface = &target.surface()});
+//   auto adapter = instance.request_adapter({.compatible_surface = target.compatible_surface()});
 //                                                       // none -> stop with kStopRequestAdapter
 //   auto info = adapter->info();                        // device_type_word / backend_word
 //   auto format = target.preferred_format(*adapter);    // none -> kStopGetPreferredFormat
@@ -468,7 +468,7 @@ struct DeviceOptions {
 struct AdapterOptions {
   abi::PowerPreference power = abi::PowerPreference::LowPower;
   bool force_fallback_adapter = false;
-  abi::Surface compatible_surface = nullptr;  // SurfaceTarget::surface().raw()
+  abi::Surface compatible_surface = nullptr;  // SurfaceTarget::compatible_surface()
 };
 
 class Surface : public detail::Handle<Surface, abi::Surface, &abi::Api::SurfaceAddRef,

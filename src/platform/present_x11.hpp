@@ -1,0 +1,28 @@
+#pragma once
+// Puts 32-bit B,G,R,A frames into an X11 window with an ARGB visual: through shared memory (XShm)
+// where the display offers it, else with XPutImage. X takes the pixels as premultiplied ARGB.
+
+#include <cstdint>
+#include <memory>
+
+namespace velmora::platform {
+
+class X11Presenter {
+ public:
+  X11Presenter(void* display, uint64_t window);
+  ~X11Presenter();
+  X11Presenter(const X11Presenter&) = delete;
+  X11Presenter& operator=(const X11Presenter&) = delete;
+
+  // Copies `height` rows of `width` pixels (`stride` bytes apart) into the window's top-left
+  // corner and waits until the server has them. False if the image could not be made.
+  bool put(const uint8_t* bgra, uint32_t width, uint32_t height, uint32_t stride);
+  bool uses_shared_memory() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace velmora::platform
