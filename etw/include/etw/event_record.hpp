@@ -7,9 +7,11 @@
 #include "etw/guid.hpp"
 
 #ifdef _WIN32
+// windows.h first: the event-tracing headers need its types.
+#include <windows.h>
+
 #include <evntcons.h>
 #include <evntrace.h>
-#include <windows.h>
 #define ETW_CALLBACK WINAPI
 #else
 #define ETW_CALLBACK

@@ -1,10 +1,15 @@
 // The platform tables on Windows: the real process and event-tracing calls.
 
-#include <evntrace.h>
-#include <psapi.h>
+// windows.h first: the other system headers need its types.
 #include <windows.h>
 
+#include <evntrace.h>
+#include <psapi.h>
+
+#include <cstddef>
+
 #include "etw/sys.hpp"
+#include "etw/trace_layout.hpp"
 
 namespace etw::sys {
 
@@ -31,7 +36,10 @@ uint32_t enable_trace_ex2(TraceHandle handle, const Guid* provider, uint32_t con
                         static_cast<ENABLE_TRACE_PARAMETERS*>(parameters));
 }
 
+// The capture reads the last error right after opening; clear it first so that an error left
+// by an earlier call cannot fail a successful open.
 TraceHandle open_trace(void* logfile) {
+  SetLastError(ERROR_SUCCESS);
   return OpenTraceA(static_cast<EVENT_TRACE_LOGFILEA*>(logfile));
 }
 
@@ -69,6 +77,29 @@ int close_handle(ProcessHandle handle) {
 
 static_assert(sizeof(TraceHandle) == sizeof(TRACEHANDLE));
 static_assert(sizeof(Guid) == sizeof(GUID));
+
+// Our session properties are the system's properties followed by the name area.
+static_assert(sizeof(EVENT_TRACE_PROPERTIES) == kPropertiesSize);
+static_assert(offsetof(EVENT_TRACE_PROPERTIES, Wnode.BufferSize) ==
+              offsetof(TraceProperties, buffer_size));
+static_assert(offsetof(EVENT_TRACE_PROPERTIES, Wnode.Guid) == offsetof(TraceProperties, guid));
+static_assert(offsetof(EVENT_TRACE_PROPERTIES, Wnode.ClientContext) ==
+              offsetof(TraceProperties, client_context));
+static_assert(offsetof(EVENT_TRACE_PROPERTIES, Wnode.Flags) == offsetof(TraceProperties, flags));
+static_assert(offsetof(EVENT_TRACE_PROPERTIES, LogFileMode) ==
+              offsetof(TraceProperties, log_file_mode));
+static_assert(offsetof(EVENT_TRACE_PROPERTIES, LogFileNameOffset) ==
+              offsetof(TraceProperties, log_file_name_offset));
+static_assert(offsetof(EVENT_TRACE_PROPERTIES, LoggerNameOffset) ==
+              offsetof(TraceProperties, logger_name_offset));
+static_assert(WNODE_FLAG_TRACED_GUID == kWnodeFlagTracedGuid);
+static_assert(EVENT_TRACE_REAL_TIME_MODE == kRealTimeMode);
+static_assert(PROCESS_TRACE_MODE_REAL_TIME == kProcessTraceModeRealTime);
+static_assert(PROCESS_TRACE_MODE_EVENT_RECORD == kProcessTraceModeEventRecord);
+static_assert(EVENT_TRACE_CONTROL_STOP == kTraceControlStop);
+static_assert(EVENT_CONTROL_CODE_ENABLE_PROVIDER == kControlCodeEnableProvider);
+static_assert(EVENT_CONTROL_CODE_DISABLE_PROVIDER == kControlCodeDisableProvider);
+static_assert(TRACE_LEVEL_INFORMATION == kTraceLevelInformation);
 
 }  // namespace
 
