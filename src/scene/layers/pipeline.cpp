@@ -29,6 +29,10 @@ gpu::RenderPipeline create_layer_pipeline(const gpu::Device& device,
   desc.module = &module;
   desc.buffers = std::move(buffers);
   desc.topology = topology;
+  // Indexed draws of a strip need the strip's index format; every layer's indices are 16-bit.
+  const bool strip = topology == gpu::PrimitiveTopology::LineStrip ||
+                     topology == gpu::PrimitiveTopology::TriangleStrip;
+  desc.strip_index_format = strip ? gpu::IndexFormat::Uint16 : gpu::IndexFormat::Undefined;
   desc.front_face = gpu::FrontFace::Ccw;
   desc.cull_mode = gpu::CullMode::None;
   desc.sample_count = target.sample_count;
