@@ -7,3 +7,8 @@ add_library(velmora_settings STATIC
 )
 target_include_directories(velmora_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(velmora_settings PUBLIC etw PRIVATE tomlplusplus::tomlplusplus)
+
+option(VELMORA_FUZZ "Build the libFuzzer target fuzz_read_config (needs clang++)" OFF)
+if(VELMORA_FUZZ)
+  include(${CMAKE_CURRENT_LIST_DIR}/../fuzz/fuzz.cmake)
+endif()

@@ -70,6 +70,8 @@ const std::string_view kTokens[] = {
     "upper = ",
     "provider = ",
     "\xE2\x84\xAA",
+    "\xC3\xA9",
+    "\xE3\x81\x82",
     "\xC3\x28",
     "\xFF",
     std::string_view("\0", 1),

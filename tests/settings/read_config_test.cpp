@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "at line 2, column "},
                       BadFile{"unterminated string", "provider = \"dxgi\n", "at line 1, column "},
                       BadFile{"message quoting a line break", "msaa = f\nx = 1\n", "saw 'f\\n'"},
+                      BadFile{"non-ASCII character where whitespace may stand",
+                              "msaa = 8\xE3\x81\x82\n", "at line 1, column 9"},
                       BadFile{"duplicate key", "msaa = 1\nmsaa = 2\n", "at line 2, column "},
                       BadFile{"not UTF-8", "provider = \"dx\xC3\x28gi\"\n", "at line 1, column "}));
 
