@@ -21,8 +21,16 @@ if(NOT TARGET velmora_controls)
   return()
 endif()
 
+find_package(spdlog REQUIRED)
+
 add_library(velmora_app STATIC
+  app/event_loop.cpp
+  app/frame_colors.cpp
   app/send_back.cpp
   app/shutdown.cpp
 )
-target_link_libraries(velmora_app PUBLIC velmora_app_core velmora_controls)
+target_link_libraries(velmora_app PUBLIC velmora_app_core velmora_controls velmora_scene velmora_ui
+                      velmora_window velmora_gpu)
+
+add_executable(velmora main.cpp)
+target_link_libraries(velmora PRIVATE velmora_app velmora_settings spdlog::spdlog)

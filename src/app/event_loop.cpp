@@ -1,0 +1,197 @@
+#include "app/event_loop.hpp"
+
+#include <mutex>
+#include <string>
+
+#include "app/console.hpp"
+#include "app/frame_colors.hpp"
+#include "app/provider_switch.hpp"
+#include "app/shutdown.hpp"
+
+namespace velmora {
+
+namespace {
+
+float logical(double physical, double scale) {
+  return static_cast<float>(physical / scale);
+}
+
+void on_window_event(EventLoopState& s, const SDL_Event& event, ControlFlow& flow) {
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        const platform::PhysicalSize size = s.window_handle->client_size();
+        s.viewport = ui::Viewport(size.width, size.height, s.window_handle->scale_factor());
+        print_line("size: PhysicalSize { width: " + std::to_string(size.width) +
+                   ", height: " + std::to_string(size.height) + " }");
+        s.resized = true;
+        break;
+      }
+      case SDL_WINDOWEVENT_EXPOSED:
+        s.redraw_requested = true;
+        break;
+      case SDL_WINDOWEVENT_CLOSE:
+        shutdown(s.services, flow, [&s] { s.scene.clear_layers(); });
+        s.shut_down = true;
+        break;
+      default:
+        break;
+    }
+  } else if (event.type == SDL_MOUSEMOTION) {
+    s.cursor_position = {static_cast<double>(event.motion.x), static_cast<double>(event.motion.y)};
+  }
+  if (auto modifiers = ui::modifiers_of(event)) s.modifiers = *modifiers;
+
+  auto converted = ui::convert_event(event, s.window_handle->scale_factor(), s.modifiers);
+  if (!converted) return;
+  {
+    std::lock_guard lock(s.program_state->mutex);
+    s.program_state->value.queue_event(*converted);
+  }
+  std::lock_guard lock(s.program_state->mutex);
+  s.program_state->value.queue_message(msg::EventOccurred{std::move(*converted)});
+}
+
+void on_tick(EventLoopState& s) {
+  gpu::CommandEncoder encoder = s.scene.device.create_command_encoder();
+  s.scene.on_frame(encoder);
+  s.scene.queue.submit(encoder.finish());
+  s.frame_pending = true;
+  s.redraw_requested = true;
+}
+
+void on_fps_ready(EventLoopState& s) {
+  std::lock_guard lock(s.services.fps_queue->mutex);
+  auto& queue = s.services.fps_queue->value;
+  if (queue.empty()) {
+    print_line("none fps");
+    return;
+  }
+  const double interval = queue.front();
+  queue.pop_front();
+  s.scene.on_sample(interval);
+}
+
+void on_user_event(EventLoopState& s, LoopEvent event) {
+  if (event == LoopEvent::Tick) return on_tick(s);
+  if (event == LoopEvent::FpsReady) return on_fps_ready(s);
+  if (auto provider = switch_target(event)) {
+    switch_provider({*s.services.session, s.services.current_provider, *s.services.shared,
+                     *s.services.fps_queue},
+                    *provider);
+  }
+}
+
+void on_main_events_cleared(EventLoopState& s) {
+  std::lock_guard lock(s.program_state->mutex);
+  ProgramState& program = s.program_state->value;
+  if (program.is_queue_empty()) return;
+  const double scale = s.viewport.scale_factor();
+  const ui::Point cursor{logical(s.cursor_position[0], scale),
+                         logical(s.cursor_position[1], scale)};
+  (void)program.update(s.viewport.logical_size(), cursor, *s.renderer, s.clipboard, s.debug);
+  s.redraw_requested = true;
+}
+
+void on_redraw(EventLoopState& s, ControlFlow& flow) {
+  const platform::PhysicalSize client = s.window_handle->client_size();
+  if (s.viewport.physical_width() == 0 || s.viewport.physical_height() == 0) {
+    s.frame_pending = false;
+    return;
+  }
+  if (s.resized) {
+    s.scene.resize(client.width, client.height);
+    s.resized = false;
+  }
+  if (!s.frame_pending) return;
+
+  auto acquired = s.scene.surface.acquire();
+  if (!acquired) {
+    switch (acquired.error()) {
+      case gpu::SurfaceError::Lost:
+        s.scene.resize(client.width, client.height);
+        break;
+      case gpu::SurfaceError::OutOfMemory:
+        flow = ControlFlow::Exit;
+        break;
+      default:
+        print_line(gpu::surface_error_name(acquired.error()));
+        s.redraw_requested = true;
+    }
+    s.frame_pending = false;
+    return;
+  }
+  gpu::SurfaceFrame& frame = acquired.value();
+  gpu::CommandEncoder encoder = s.scene.device.create_command_encoder();
+  {
+    std::lock_guard lock(s.program_state->mutex);
+    const Controls& controls = s.program_state->value.program();
+    const gpu::ColorAttachment attachment =
+        s.scene.color_attachment(frame.view, clear_color(controls.background));
+    gpu::RenderPass pass = encoder.begin_render_pass(attachment);
+    if (controls.current_page == kMainPageIndex && !s.scene.layers.empty()) {
+      s.scene.draw_layers(pass);
+    }
+    pass.end();
+  }
+  ui::MouseInteraction wanted;
+  {
+    std::lock_guard lock(s.program_state->mutex);
+    wanted = s.renderer->draw(s.scene.device, encoder, frame.view, s.staging_belt, s.viewport,
+                              s.program_state->value.primitive(), s.debug.overlay());
+  }
+  s.staging_belt.finish();
+  s.scene.queue.submit(encoder.finish());
+  if (auto presented = s.scene.surface.present(); !presented) {
+    print_line(gpu::surface_error_name(presented.error()));
+  }
+  if (wanted != s.mouse_interaction) {
+    s.window_handle->set_cursor(ui::to_cursor_icon(wanted));
+    s.mouse_interaction = wanted;
+  }
+  s.local_pool.spawn([&belt = s.staging_belt] { belt.recall(); });
+  s.local_pool.run_until_stalled();
+  s.frame_pending = false;
+}
+
+}  // namespace
+
+void event_loop_handler(EventLoopState& s, const LoopInput& input, ControlFlow& flow) {
+  if (flow != ControlFlow::Exit) flow = ControlFlow::Wait;
+  if (const auto* event = std::get_if<SDL_Event>(&input)) {
+    on_window_event(s, *event, flow);
+  } else if (const auto* user = std::get_if<LoopEvent>(&input)) {
+    on_user_event(s, *user);
+  } else if (std::holds_alternative<MainEventsCleared>(input)) {
+    on_main_events_cleared(s);
+  } else {
+    on_redraw(s, flow);
+  }
+}
+
+void run_event_loop(EventLoopState& s) {
+  ControlFlow flow = ControlFlow::Wait;
+  s.redraw_requested = true;  // a new window asks for its first frame
+  platform::Window& window = *s.window_handle;
+  while (flow != ControlFlow::Exit) {
+    std::optional<SDL_Event> next = window.wait_event();
+    while (next) {
+      const SDL_Event& event = *next;
+      if (window.is_redraw(event)) {
+        s.redraw_requested = true;
+      } else if (auto user = window.user_event(event)) {
+        event_loop_handler(s, static_cast<LoopEvent>(*user), flow);
+      } else if (event.type != SDL_QUIT) {  // a close arrives as the window's own event
+        event_loop_handler(s, event, flow);
+      }
+      next = window.poll_event();
+    }
+    event_loop_handler(s, MainEventsCleared{}, flow);
+    if (s.redraw_requested) {
+      s.redraw_requested = false;
+      event_loop_handler(s, RedrawRequested{}, flow);
+    }
+  }
+}
+
+}  // namespace velmora
