@@ -217,7 +217,7 @@ std::optional<int> replace_refused(const struct stat& target) {
   return std::nullopt;
 }
 
-// Writes, flushes to disk and closes the temporary file; keeps the old file's mode.
+// Fills the temporary file and flushes it to disk; it takes the old file's mode.
 std::optional<int> fill_temp_file(const TempFile& temp, std::string_view text,
                                   const struct stat* target) {
   if (target != nullptr && ::fchmod(temp.fd, target->st_mode & 07777) != 0) return errno;
