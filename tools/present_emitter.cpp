@@ -78,6 +78,14 @@ std::optional<Options> parse(int argc, char** argv) {
   return Options{*provider, *fps, *seconds};
 }
 
+// Sleeps to just before the deadline, then yields until it has passed: a wake-up from a
+// plain sleep can come late by more than the steadiness a rate measurement needs.
+void wait_until(std::chrono::steady_clock::time_point deadline) {
+  std::this_thread::sleep_until(deadline - std::chrono::milliseconds(1));
+  while (std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,8 +103,7 @@ int main(int argc, char** argv) {
   // Absolute deadlines from one start: a late wake-up does not shift the ones after it.
   const auto start = std::chrono::steady_clock::now();
   for (long long k = 0; k < count; ++k) {
-    std::this_thread::sleep_until(
-        start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * k));
+    wait_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * k));
     emitter.emit(provider, event_id);
   }
   return 0;

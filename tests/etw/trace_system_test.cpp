@@ -351,10 +351,10 @@ TEST_F(TraceSystem, ClosingWhileEventsStreamInIsSafe) {
     while (!stop)
       emitter.emit(guids::kDxgKrnl, 166);
   });
-  for (int round = 0; round < 20; ++round) {
+  for (size_t round = 0; round < 20; ++round) {
     TraceHandle consumer = open();
     process(consumer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(wait_for(delivered.count() + 1));  // processing has begun
     uint32_t closed = api().close_trace(consumer);
     EXPECT_TRUE(closed == 0 || closed == status::kCtxClosePending) << closed;
     EXPECT_EQ(finish(), 0u);
