@@ -425,7 +425,12 @@ class TextInput : public Widget<M> {
     const float text_size = size_.value_or(frame.default_text_size());
     auto outcome = frame.text_input(*state_, detail::at(origin, node.size), placeholder_, value_,
                                     text_size, padding_, *style_);
-    if (outcome.changed && on_change_) out.push_back(on_change_(std::move(*outcome.changed)));
+    if (outcome.changed) {
+      // Later frames of the same update show the edited text; the next view brings the
+      // program's own value.
+      value_ = *outcome.changed;
+      if (on_change_) out.push_back(on_change_(std::move(*outcome.changed)));
+    }
     if (outcome.submitted && on_submit_) out.push_back(*on_submit_);
   }
 

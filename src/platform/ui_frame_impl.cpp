@@ -251,33 +251,35 @@ std::optional<std::size_t> ImGuiFrame::pick_list(PickListState& state, Rectangle
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
     if (open) {
-      FontScope scope(context_, size);
-      const float row_height = size + padding.vertical();
-      const float width = std::max(bounds.width, ImGui::GetWindowWidth());
-      for (std::size_t i = 0; i < labels.size(); ++i) {
-        const ImVec2 row_min = ImGui::GetCursorScreenPos();
-        const bool under_mouse =
-            ImGui::IsWindowHovered() &&
-            ImGui::IsMouseHoveringRect(row_min, {row_min.x + width, row_min.y + row_height});
-        ImGui::PushID(static_cast<int>(i));
-        ImGui::PushStyleColor(ImGuiCol_Text,
-                              vec4(under_mouse ? menu.selected_text_color : menu.text_color));
-        ImGui::PushStyleColor(ImGuiCol_HeaderHovered, vec4(menu.selected_background));
-        ImGui::PushStyleColor(ImGuiCol_HeaderActive, vec4(menu.selected_background));
-        ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0F, 0.5F));
-        const ImVec2 text_at{row_min.x + padding.left, row_min.y};
-        if (ImGui::Selectable("##option", false, 0, {width, row_height})) {
-          picked = i;
-          ImGui::CloseCurrentPopup();
+      {
+        FontScope scope(context_, size);
+        const float row_height = size + padding.vertical();
+        const float width = std::max(bounds.width, ImGui::GetWindowWidth());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+          const ImVec2 row_min = ImGui::GetCursorScreenPos();
+          const bool under_mouse =
+              ImGui::IsWindowHovered() &&
+              ImGui::IsMouseHoveringRect(row_min, {row_min.x + width, row_min.y + row_height});
+          ImGui::PushID(static_cast<int>(i));
+          ImGui::PushStyleColor(ImGuiCol_Text,
+                                vec4(under_mouse ? menu.selected_text_color : menu.text_color));
+          ImGui::PushStyleColor(ImGuiCol_HeaderHovered, vec4(menu.selected_background));
+          ImGui::PushStyleColor(ImGuiCol_HeaderActive, vec4(menu.selected_background));
+          ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0F, 0.5F));
+          const ImVec2 text_at{row_min.x + padding.left, row_min.y};
+          if (ImGui::Selectable("##option", false, 0, {width, row_height})) {
+            picked = i;
+            ImGui::CloseCurrentPopup();
+          }
+          ImGui::GetWindowDrawList()->AddText(
+              font, size, {text_at.x, text_at.y + padding.top},
+              to_imgui(under_mouse ? menu.selected_text_color : menu.text_color), labels[i].data(),
+              labels[i].data() + labels[i].size());
+          ImGui::PopStyleVar();
+          ImGui::PopStyleColor(3);
+          ImGui::PopID();
         }
-        ImGui::GetWindowDrawList()->AddText(
-            font, size, {text_at.x, text_at.y + padding.top},
-            to_imgui(under_mouse ? menu.selected_text_color : menu.text_color), labels[i].data(),
-            labels[i].data() + labels[i].size());
-        ImGui::PopStyleVar();
-        ImGui::PopStyleColor(3);
-        ImGui::PopID();
-      }
+      }  // the font is popped before the pop-up ends
       ImGui::EndPopup();
     }
   }

@@ -1,0 +1,169 @@
+// The toolkit renderer on a software GPU: a text and a button drawn offscreen over a cleared
+// frame, read back. Set VELMORA_UI_SNAPSHOT=<folder> to keep the frames as PPM images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/gpu.hpp"
+#include "platform/gpu_readback.hpp"
+#include "platform/gpu_staging.hpp"
+#include "platform/ui_program.hpp"
+#include "platform/ui_renderer.hpp"
+
+namespace velmora {
+namespace {
+
+struct Press {};
+
+struct BlueButton final : ui::ButtonStyleSheet {
+  ui::ButtonAppearance active() const override {
+    return {.background = ui::Color{0.11F, 0.42F, 0.87F, 1.0F},
+            .border_radius = 4.0F,
+            .text_color = ui::Color::white()};
+  }
+};
+
+// White text on the first line, a blue button below it; nothing to the right or the bottom.
+struct Panel {
+  using Message = Press;
+  ui::ButtonState button;
+  ui::Command update(Press) { return {}; }
+  ui::Element<Press> view() {
+    return ui::Column<Press>()
+        .spacing(10)
+        .push(ui::Text("記録開始 Main").size(20).color(ui::Color::white()))
+        .push(ui::Button<Press>(button, ui::Text("Save").size(10))
+                  .padding(ui::Padding(10, 40, 10, 40))
+                  .style(BlueButton{})
+                  .on_press(Press{}));
+  }
+};
+
+struct Case {
+  const char* name;
+  gpu::BackendKind backend;
+  gpu::TextureFormat format;
+};
+
+class UiRenderer : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    auto h = gpu::create_headless(GetParam().backend);
+    ASSERT_TRUE(h) << h.error();
+    gpu_ = std::make_unique<gpu::Headless>(std::move(h.value()));
+  }
+  void TearDown() override {
+    if (gpu_) {
+      EXPECT_EQ(gpu_->device.error_count(), 0U) << gpu_->device.last_error();
+    }
+  }
+
+  // Clears a target to `clear` in one pass, then draws the panel over it in another.
+  gpu::Pixels render(const ui::Viewport& viewport, gpu::Color clear) {
+    const gpu::Device& device = gpu_->device;
+    ui::Renderer renderer(device, GetParam().format);
+    ui::Debug debug;
+    ui::ProgramState<Panel> state(Panel{}, viewport.logical_size(), {-1, -1}, renderer, debug);
+    auto target = gpu::OffscreenTarget::create(device, viewport.physical_width(),
+                                               viewport.physical_height(), GetParam().format);
+    gpu::StagingBelt belt;
+    gpu::CommandEncoder encoder = device.create_command_encoder();
+    encoder.begin_render_pass(target.attachment(clear)).end();
+    const auto cursor = renderer.draw(device, encoder, target.view, belt, viewport,
+                                      state.primitive(), debug.overlay());
+    EXPECT_EQ(cursor, ui::MouseInteraction::Idle);
+    belt.finish();
+    gpu_->queue.submit(encoder.finish());
+    belt.recall();
+    auto pixels = target.read_pixels(device, gpu_->queue);
+    EXPECT_TRUE(pixels) << pixels.error();
+    if (!pixels) return {};
+    snapshot(pixels.value());
+    return std::move(pixels.value());
+  }
+
+  static void snapshot(const gpu::Pixels& pixels) {
+    const char* folder = std::getenv("VELMORA_UI_SNAPSHOT");
+    if (folder == nullptr) return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(folder) + "/" + info->name() + ".ppm";
+    for (char& c : name) {
+      if (c == '/' && &c > name.data() + std::string(folder).size()) c = '_';
+    }
+    std::ofstream out(name, std::ios::binary);
+    out << "P6\n" << pixels.width << " " << pixels.height << "\n255\n";
+    for (std::uint32_t y = 0; y < pixels.height; ++y) {
+      for (std::uint32_t x = 0; x < pixels.width; ++x) {
+        const auto p = pixels.rgba(x, y);
+        out.put(static_cast<char>(p[0])).put(static_cast<char>(p[1])).put(static_cast<char>(p[2]));
+      }
+    }
+  }
+
+  // Pixels of the region that differ from `background` by more than rounding.
+  static int differing(const gpu::Pixels& pixels, ui::Rectangle region,
+                       std::array<std::uint8_t, 4> background) {
+    int count = 0;
+    for (auto y = static_cast<std::uint32_t>(region.y); y < region.y + region.height; ++y) {
+      for (auto x = static_cast<std::uint32_t>(region.x); x < region.x + region.width; ++x) {
+        const auto p = pixels.rgba(x, y);
+        for (int c = 0; c < 3; ++c) {
+          if (std::abs(p[c] - background[c]) > 2) {
+            ++count;
+            break;
+          }
+        }
+      }
+    }
+    return count;
+  }
+
+  std::unique_ptr<gpu::Headless> gpu_;
+};
+
+void expect_near(std::array<std::uint8_t, 4> actual, std::array<int, 4> expected) {
+  for (int c = 0; c < 4; ++c)
+    EXPECT_NEAR(actual[c], expected[c], 2) << "component " << c;
+}
+
+}  // namespace
+
+TEST_P(UiRenderer, DrawsTextAndButtonOverTheFrame) {
+  // A grey that stores the same bytes in sRGB and plain targets: 0 and 1 are fixed points.
+  const auto pixels = render(ui::Viewport(240, 120, 1.0), {0.0, 0.0, 0.0, 1.0});
+  ASSERT_EQ(pixels.width, 240U);
+  const std::array<std::uint8_t, 4> black{0, 0, 0, 255};
+  // The text's first line: many glyph pixels, white at the strokes' cores.
+  EXPECT_GT(differing(pixels, {0, 0, 120, 20}, black), 150);
+  // The button (below the text and the spacing, 30 high, 80 + the label wide) in its colour,
+  // sRGB bytes 28, 107, 222 whatever the target stores.
+  expect_near(pixels.rgba(5, 45), {28, 107, 222, 255});
+  // Its label in white at the middle.
+  EXPECT_GT(differing(pixels, {40, 35, 20, 10}, {28, 107, 222, 255}), 20);
+  // The rest of the frame keeps what was there: loaded, not cleared.
+  EXPECT_EQ(differing(pixels, {150, 0, 90, 120}, black), 0);
+  EXPECT_EQ(differing(pixels, {0, 70, 240, 50}, black), 0);
+}
+
+TEST_P(UiRenderer, ScaleFactorScalesTheUserInterfaceInPhysicalPixels) {
+  // 480 x 240 physical at scale 2 is the same 240 x 120 logical layout, twice as large.
+  const auto pixels = render(ui::Viewport(480, 240, 2.0), {0.0, 0.0, 0.0, 1.0});
+  ASSERT_EQ(pixels.width, 480U);
+  expect_near(pixels.rgba(10, 90), {28, 107, 222, 255});
+  EXPECT_EQ(differing(pixels, {300, 0, 180, 240}, {0, 0, 0, 255}), 0);
+  EXPECT_EQ(differing(pixels, {0, 140, 480, 100}, {0, 0, 0, 255}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, UiRenderer,
+    ::testing::Values(Case{"VulkanSrgb", gpu::BackendKind::Vulkan,
+                           gpu::TextureFormat::BGRA8UnormSrgb},
+                      Case{"VulkanUnorm", gpu::BackendKind::Vulkan, gpu::TextureFormat::BGRA8Unorm},
+                      Case{"Gles", gpu::BackendKind::Dx11, gpu::TextureFormat::RGBA8Unorm}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace velmora
