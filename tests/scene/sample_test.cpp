@@ -1,8 +1,10 @@
 #include "scene/sample.hpp"
+#include "scene/sample_count.hpp"
 
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,18 @@ TEST(FrameStatsTest, ExtremesFollowTheWindowNotTheHistory) {
     stats.push(i % 2 ? 10.0 : -5.0);
   EXPECT_EQ(stats.max, 10.0);
   EXPECT_EQ(stats.min, -5.0);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(SampleCountTest, OneAndFourAsConfiguredOthersFallBackToFour) {
+  const std::pair<uint32_t, uint32_t> cases[] = {{1, 1}, {4, 4}, {0, 4}, {2, 4}, {8, 4}};
+  for (auto [msaa, used] : cases)
+    EXPECT_EQ(usable_sample_count(msaa), used) << msaa;
 }
 
 }  // namespace
