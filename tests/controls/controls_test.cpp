@@ -17,13 +17,14 @@ class ControlsTest : public testing::Test {
   // A recording that counts what it receives until its channel is closed, then reports.
   static RecordingTask recording(bool fails = false) {
     auto [tx, rx] = make_channel<double>();
-    auto task = std::async(std::launch::async,
-                           [rx = std::move(rx), fails]() mutable -> RecordingResult {
-                             int n = 0;
-                             while (rx.recv()) ++n;
-                             if (fails) return etw::err(RecordingError{"logs"});
-                             return "recorded " + std::to_string(n);
-                           });
+    auto task =
+        std::async(std::launch::async, [rx = std::move(rx), fails]() mutable -> RecordingResult {
+          int n = 0;
+          while (rx.recv())
+            ++n;
+          if (fails) return etw::err(RecordingError{"logs"});
+          return "recorded " + std::to_string(n);
+        });
     return RecordingTask{std::move(tx), std::move(task)};
   }
 
@@ -103,7 +104,8 @@ TEST_F(ControlsTest, TeardownWaitsForEveryHeldRecording) {
     testing::internal::CaptureStdout();
     {
       Controls controls = make();
-      for (bool fails : c.fails) controls.tasks.push_back(recording(fails));
+      for (bool fails : c.fails)
+        controls.tasks.push_back(recording(fails));
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console);
   }

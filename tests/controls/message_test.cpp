@@ -37,7 +37,8 @@ TEST(Message, DebugFormIsTheVariantNameWithItsPayload) {
       {msg::EventOccurred{ui::CloseRequested{}},
        "EventOccurred(" + ui::debug_string(ui::Event{ui::CloseRequested{}}) + ")"},
   };
-  for (const auto& c : cases) EXPECT_EQ(debug_string(c.message), c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(debug_string(c.message), c.text);
 }
 
 TEST(NumberText, ShortestRoundTripWithoutExponent) {

@@ -1,0 +1,79 @@
+# Helpers for the end-to-end runs: a private display, a fresh working directory and runtime
+# folder, the program started in them, and order checks on its output. Sourced by e2e_*.sh.
+#   VELMORA, SEND_CLOSE and XENV name the program, the close-request helper and xenv.sh.
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$WORK"/*.out "$WORK"/*.err "$WORK"/*/syslog.txt; do
+    [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
+
+e2e_setup() {
+  # The GPU library and the software Vulkan driver the program runs on here.
+  source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmora-e2e.XXXXXX")
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  DISPLAY_NAME=$("$XENV" start)
+  export DISPLAY=$DISPLAY_NAME
+  trap e2e_teardown EXIT
+}
+
+e2e_teardown() {
+  local pid
+  for pid in ${PIDS:-}; do kill -9 "$pid" 2>/dev/null || true; done
+  "$XENV" stop "$DISPLAY_NAME" || true
+  rm -rf "$WORK"
+}
+
+# start_program NAME: runs the program in $WORK/NAME; its pid in $PID, output in NAME.out/.err.
+start_program() {
+  mkdir -p "$WORK/$1"
+  (cd "$WORK/$1" && exec "$VELMORA" >"$WORK/$1.out" 2>"$WORK/$1.err") &
+  PID=$!
+  PIDS="${PIDS:-} $PID"
+}
+
+# wait_until SECONDS COMMAND...: polls every 50 ms.
+wait_until() {
+  local tries=$(($1 * 20)); shift
+  for ((i = 0; i < tries; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# The id of the program's window whose process is PID (several instances may be open).
+window_of() {
+  local id
+  for id in $(xdotool search --name '^Velmora$' 2>/dev/null); do
+    if [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ]; then echo "$id"; return 0; fi
+  done
+  return 1
+}
+
+# wait_exit PID SECONDS: the exit status, or fails after SECONDS.
+wait_exit() {
+  local tries=$(($2 * 20))
+  for ((i = 0; i < tries; i++)); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1" && return 0 || return $?
+    fi
+    sleep 0.05
+  done
+  fail "process $1 still running after $2 s"
+}
+
+# in_order FILE LINE...: every LINE occurs as a whole line of FILE, in this order.
+in_order() {
+  local file=$1; shift
+  printf '%s\n' "$@" >"$WORK/expected.txt"
+  awk 'NR == FNR { want[++n] = $0; next }
+       k == 0 { k = 1 }
+       k <= n && $0 == want[k] { k++ }
+       END { exit (k <= n) ? 1 : 0 }' "$WORK/expected.txt" "$file" ||
+    fail "$file lacks, in order: $*"
+}
