@@ -788,7 +788,7 @@ struct SurfaceTexture {
   X(SurfaceConfigure, void, Surface, const SurfaceConfiguration*)                                  \
   X(SurfaceUnconfigure, void, Surface)                                                             \
   X(SurfaceGetCurrentTexture, void, Surface, SurfaceTexture*)                                      \
-  X(SurfacePresent, Status, Surface)                                                               \
+  X(SurfacePresent, void, Surface) /* returns nothing in this revision */                          \
   X(SurfaceAddRef, void, Surface)                                                                  \
   X(SurfaceRelease, void, Surface)
 

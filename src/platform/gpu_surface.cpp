@@ -185,8 +185,7 @@ Result<void, SurfaceError> SurfaceTarget::present() {
   if (!s.configured) return err(SurfaceError::Lost);
   if (s.path == PresentPath::DawnSurface) {
     s.frame_texture.reset();
-    if (api().SurfacePresent(s.surface.raw()) != abi::Status::Success)
-      return err(SurfaceError::Lost);
+    api().SurfacePresent(s.surface.raw());
     return {};
   }
 

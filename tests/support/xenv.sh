@@ -56,9 +56,8 @@ start() {
   if [ "${XENV_NO_COMPOSITOR:-0}" != 1 ]; then
     xcompmgr >"$dir/xcompmgr.log" 2>&1 &
     echo $! >>"$dir/pids"
-    wait_for 200 sh -c 'xprop -root | grep -q _NET_WM_CM_S0' || sleep 0.3
+    sleep 0.5  # xcompmgr announces nothing a shell can wait for
   fi
-  sleep 0.2
   echo "$display"
 }
 
@@ -66,12 +65,17 @@ stop() {
   local dir
   dir=$(state_dir "$1")
   [ -f "$dir/pids" ] || return 0
-  # Newest first: compositor, checker, window manager, then the server.
-  tac "$dir/pids" | while read -r pid; do kill "$pid" 2>/dev/null || true; done
-  local xvfb
-  xvfb=$(head -n1 "$dir/pids")
-  wait_for 100 sh -c "! kill -0 $xvfb" || kill -9 "$xvfb" 2>/dev/null || true
+  local pids
+  pids=$(tac "$dir/pids")  # newest first: compositor, desktop, window manager, then the server
+  # The display number stays taken until the server is gone, so no new start can meet this
+  # folder's removal.
   rm -rf "$dir"
+  local xvfb=
+  for pid in $pids; do
+    kill "$pid" 2>/dev/null || true
+    xvfb=$pid
+  done
+  wait_for 100 sh -c "! kill -0 $xvfb" || kill -9 "$xvfb" 2>/dev/null || true
 }
 
 case "${1:-}" in
