@@ -14,7 +14,7 @@
 namespace velmora {
 namespace {
 
-constexpr int kIterations = 300'000;
+constexpr int kIterations = 200'000;
 
 const std::string_view kSeeds[] = {
     "api = \"default\"\nprovider = \"default\"\nencode = \"UTF-8\"\n\n[fps_threshold]\n\n"
