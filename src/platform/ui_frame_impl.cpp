@@ -1,6 +1,7 @@
 // The widgets' frame on the immediate-mode library: drawing, hit testing and the library's own
 // text-input and pop-up machinery, at the positions our layout gave.
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -139,7 +140,12 @@ void ImGuiFrame::begin_scrollable(ScrollState& state, Rectangle bounds, Size con
   ImGui::BeginChild("##scrollable", {std::max(bounds.width, 1.0F), std::max(bounds.height, 1.0F)},
                     false, ImGuiWindowFlags_NoBackground);
   float request = 0.0F;
-  if (state.take_request(request)) ImGui::SetScrollY(request);
+  if (state.take_request(request)) {
+    // At once, so that this frame's content is placed at the new offset.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->Scroll.y = std::clamp(request, 0.0F, window->ScrollMax.y);
+    window->ScrollTarget.y = FLT_MAX;
+  }
   // The content's extent, so the library knows how far it scrolls.
   ImGui::SetCursorPos({0.0F, 0.0F});
   ImGui::Dummy({std::max(content.width, 1.0F), std::max(content.height, 1.0F)});

@@ -225,3 +225,33 @@ TEST_F(ProgramStateTest, CursorOverAButtonAsksForThePointer) {
   update();
   EXPECT_EQ(state_.mouse_interaction(), ui::MouseInteraction::Idle);
 }
+
+namespace {
+
+struct LongLog {
+  using Message = Msg;
+  ui::ScrollState scroll;
+  ui::Command update(Message) { return {}; }
+  ui::Element<Message> view() {
+    return ui::Scrollable<Msg>(
+        scroll, ui::Column<Msg>().push(ui::Space(ui::Length::fill(), ui::Length::units(600))));
+  }
+};
+
+}  // namespace
+
+TEST(ProgramStateScroll, WheelOverTheAreaScrollsAndTheStateKeepsTheOffset) {
+  ui::Context context(small_font());
+  ui::Debug debug;
+  ui::ProgramState<LongLog> state(LongLog{}, {240, 120}, {-1, -1}, context, debug);
+  state.queue_event(ui::CursorMoved{{100, 60}});
+  state.update({240, 120}, {100, 60}, context, ui::Clipboard{}, debug);
+  state.queue_event(ui::WheelScrolled{0, -3});
+  state.update({240, 120}, {100, 60}, context, ui::Clipboard{}, debug);
+  const float scrolled = state.program().scroll.offset();
+  EXPECT_GT(scrolled, 0.0F);
+  EXPECT_LE(scrolled, 600.0F - 120.0F);
+  state.program().scroll.scroll_to(10000.0F);  // clamped to the end
+  state.update({240, 120}, {100, 60}, context, ui::Clipboard{}, debug);
+  EXPECT_FLOAT_EQ(state.program().scroll.offset(), 600.0F - 120.0F);
+}

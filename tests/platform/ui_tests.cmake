@@ -17,3 +17,7 @@ add_executable(ui_render_test ui_render_test.cpp)
 target_link_libraries(ui_render_test PRIVATE velmora_ui GTest::gtest_main)
 velmora_gpu_test(NAME ui_render_vulkan COMMAND ui_render_test --gtest_filter=*/Vulkan*)
 velmora_gpu_test(NAME ui_render_gles COMMAND ui_render_test --gtest_filter=*/Gles GLES)
+
+add_executable(ui_layout_test ui_layout_test.cpp)
+target_link_libraries(ui_layout_test PRIVATE velmora_ui GTest::gtest_main)
+gtest_discover_tests(ui_layout_test)
