@@ -63,7 +63,8 @@ class UiRenderer : public ::testing::TestWithParam<Case> {
   }
 
   // Clears a target to `clear` in one pass, then draws the panel over it in another.
-  gpu::Pixels render(const ui::Viewport& viewport, gpu::Color clear) {
+  gpu::Pixels render(const ui::Viewport& viewport, gpu::Color clear,
+                     const std::vector<std::string>& overlay = {}) {
     const gpu::Device& device = gpu_->device;
     ui::Renderer renderer(device, GetParam().format);
     ui::Debug debug;
@@ -73,8 +74,8 @@ class UiRenderer : public ::testing::TestWithParam<Case> {
     gpu::StagingBelt belt;
     gpu::CommandEncoder encoder = device.create_command_encoder();
     encoder.begin_render_pass(target.attachment(clear)).end();
-    const auto cursor = renderer.draw(device, encoder, target.view, belt, viewport,
-                                      state.primitive(), debug.overlay());
+    const auto cursor =
+        renderer.draw(device, encoder, target.view, belt, viewport, state.primitive(), overlay);
     EXPECT_EQ(cursor, ui::MouseInteraction::Idle);
     belt.finish();
     gpu_->queue.submit(encoder.finish());
@@ -156,6 +157,16 @@ TEST_P(UiRenderer, ScaleFactorScalesTheUserInterfaceInPhysicalPixels) {
   expect_near(pixels.rgba(10, 90), {28, 107, 222, 255});
   EXPECT_EQ(differing(pixels, {300, 0, 180, 240}, {0, 0, 0, 255}), 0);
   EXPECT_EQ(differing(pixels, {0, 140, 480, 100}, {0, 0, 0, 255}), 0);
+}
+
+TEST_P(UiRenderer, OverlayLinesAreDrawnFromTheTopLeft) {
+  // The collector's overlay stays empty in the program; lines handed in are drawn, one a line.
+  EXPECT_TRUE(ui::Debug{}.overlay().empty());
+  const auto pixels =
+      render(ui::Viewport(240, 120, 1.0), {0.0, 0.0, 0.0, 1.0}, {"", "", "", "", "overlay"});
+  const std::array<std::uint8_t, 4> black{0, 0, 0, 255};
+  EXPECT_GT(differing(pixels, {0, 80, 100, 20}, black), 50);
+  EXPECT_EQ(differing(pixels, {0, 104, 240, 16}, black), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
