@@ -6,7 +6,9 @@
 //   without an alpha visual, where its swapchain is opaque anyway).
 // - WindowCopy: on Vulkan with an ARGB window the library's swapchain is always opaque, so frames
 //   are rendered into an offscreen texture and `present()` copies each one into the window
-//   (XShm where the display has it, else XPutImage), premultiplying alpha as X expects.
+//   (XShm where the display has it, else XPutImage). X reads the bytes as premultiplied ARGB,
+//   as the library's surface hands them over on the other path: a translucent black clear with
+//   alpha-blended drawing over it is premultiplied already, so the bytes go over unchanged.
 // Either way the caller sees the same thing: acquire a frame, render into its view, submit,
 // present.
 
