@@ -5,7 +5,7 @@
 #   bench/idle.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${1:-$ROOT/build}
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 SECONDS_IDLE=${2:-30}
 VELMORA=$BUILD/src/velmora
 SEND_CLOSE=$BUILD/tests/app/send_close_request
