@@ -211,6 +211,10 @@ struct EnableCase {
   Guid expected;
 };
 
+void PrintTo(const EnableCase& c, std::ostream* os) {
+  *os << debug_name(c.provider);
+}
+
 class SessionEnable : public ::testing::TestWithParam<EnableCase> {};
 
 TEST_P(SessionEnable, EnablesAtInformationLevelAndDisablesAtLevelZero) {

@@ -20,6 +20,10 @@ struct StatusCase {
   const char* debug;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << "status " << c.status;
+}
+
 class CheckStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(CheckStatus, MapsTheStatusAndLogsNothing) {

@@ -28,6 +28,11 @@ struct SampleCase {
   std::vector<double> expected_window;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SampleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RecordSampleTest : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(RecordSampleTest, StoresTheClampedFiniteRate) {
