@@ -30,7 +30,8 @@ inline etw::Result<void, std::string> render_frame(Scene& scene, gpu::Color clea
   }
   scene.queue.submit(encoder.finish());
   auto presented = scene.surface.present();
-  if (!presented) return etw::err("present " + std::string(gpu::surface_error_name(presented.error())));
+  if (!presented)
+    return etw::err("present " + std::string(gpu::surface_error_name(presented.error())));
   return {};
 }
 

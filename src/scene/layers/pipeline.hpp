@@ -14,8 +14,8 @@ namespace velmora {
 std::vector<gpu::VertexBufferLayout> bar_vertex_layouts();
 
 // A pipeline with its own empty layout, the module's vs_main / fs_main, 16-bit strip indices for
-// strip topologies, no culling, counter-clockwise front faces, no depth, all sample bits, no alpha-to-coverage, and one colour target
-// in `target.format` that replaces colour and alpha.
+// strip topologies, no culling, counter-clockwise front faces, no depth, all sample bits, no
+// alpha-to-coverage, and one colour target in `target.format` that replaces colour and alpha.
 gpu::RenderPipeline create_layer_pipeline(const gpu::Device& device,
                                           const gpu::ShaderModule& module,
                                           std::vector<gpu::VertexBufferLayout> buffers,
