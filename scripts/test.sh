@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up, then builds and runs every test: the normal build, the same suite under
+# Sets everything up, checks the formatting, then builds and runs every test: the normal build,
+# the same suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer, and the Windows
 # cross build of the capture.
 set -euo pipefail
@@ -18,6 +19,9 @@ run_ctest() {  # run_ctest DIR [ctest options...]
   local dir=$1; shift
   (cd "$ROOT/$dir" && ctest --output-on-failure -j"$JOBS" "$@")
 }
+
+echo "== formatting"
+(cd "$ROOT" && git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror)
 
 echo "== Windows cross build of the capture"
 build build-mingw -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
