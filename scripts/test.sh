@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, checks the formatting, then builds and runs every test: the normal build,
-# the same suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer, and the Windows
-# cross build of the capture.
+# Sets everything up, checks the formatting, then builds and runs every test: the Windows cross
+# build of the capture, the normal build, and the same suite under AddressSanitizer +
+# UndefinedBehaviorSanitizer and under ThreadSanitizer.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 bash "$ROOT/scripts/setup.sh"
