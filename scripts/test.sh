@@ -20,7 +20,8 @@ run_ctest() {  # run_ctest DIR [ctest options...]
 }
 
 echo "== formatting"
-(cd "$ROOT" && git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror)
+(cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror)
 
 echo "== Windows cross build of the capture"
 build build-mingw -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
