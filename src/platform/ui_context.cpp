@@ -119,6 +119,24 @@ bool Context::has_glyph(char32_t code_point) const {
   return true;
 }
 
+void append_draw_list(const ImDrawList& list, ImVec2 origin, Primitive& out) {
+  const auto base_vertex = static_cast<std::int32_t>(out.vertices.size());
+  const auto base_index = static_cast<std::uint32_t>(out.indices.size());
+  for (const ImDrawVert& v : list.VtxBuffer) {
+    out.vertices.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.col});
+  }
+  out.indices.insert(out.indices.end(), list.IdxBuffer.begin(), list.IdxBuffer.end());
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    if (cmd.UserCallback != nullptr || cmd.ElemCount == 0) continue;
+    const ImVec4 clip = cmd.ClipRect;
+    out.commands.push_back(
+        {{clip.x - origin.x, clip.y - origin.y, clip.z - clip.x, clip.w - clip.y},
+         base_index + cmd.IdxOffset,
+         cmd.ElemCount,
+         base_vertex + static_cast<std::int32_t>(cmd.VtxOffset)});
+  }
+}
+
 namespace detail {
 
 Size measure_text(const Context& context, std::string_view text, float size, float wrap_width) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui_context.hpp"
+#include "platform/ui_primitive.hpp"
 
 namespace velmora::ui {
 
@@ -27,5 +28,8 @@ struct Context::Impl {
 };
 
 ImU32 to_imgui(const Color& color);
+
+// Appends one of ImGui's draw lists to `out`, clip rectangles moved by -origin.
+void append_draw_list(const ImDrawList& list, ImVec2 origin, Primitive& out);
 
 }  // namespace velmora::ui

@@ -152,22 +152,7 @@ struct FrameDriver::Impl {
     out.indices.clear();
     out.commands.clear();
     for (int l = 0; l < data.CmdListsCount; ++l) {
-      const ImDrawList& list = *data.CmdLists[l];
-      const auto base_vertex = static_cast<std::int32_t>(out.vertices.size());
-      const auto base_index = static_cast<std::uint32_t>(out.indices.size());
-      for (const ImDrawVert& v : list.VtxBuffer) {
-        out.vertices.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.col});
-      }
-      out.indices.insert(out.indices.end(), list.IdxBuffer.begin(), list.IdxBuffer.end());
-      for (const ImDrawCmd& cmd : list.CmdBuffer) {
-        if (cmd.UserCallback != nullptr || cmd.ElemCount == 0) continue;
-        const ImVec4 clip = cmd.ClipRect;
-        out.commands.push_back({{clip.x - data.DisplayPos.x, clip.y - data.DisplayPos.y,
-                                 clip.z - clip.x, clip.w - clip.y},
-                                base_index + cmd.IdxOffset,
-                                cmd.ElemCount,
-                                base_vertex + static_cast<std::int32_t>(cmd.VtxOffset)});
-      }
+      append_draw_list(*data.CmdLists[l], data.DisplayPos, out);
     }
   }
 

@@ -68,20 +68,7 @@ void add_overlay(const Context::Impl& context, const std::vector<std::string>& l
     list.AddText(font, size, {0.0F, y}, IM_COL32_WHITE, line.data(), line.data() + line.size());
     y += size;
   }
-  const auto base_vertex = static_cast<std::int32_t>(out.vertices.size());
-  const auto base_index = static_cast<std::uint32_t>(out.indices.size());
-  for (const ImDrawVert& v : list.VtxBuffer) {
-    out.vertices.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.col});
-  }
-  out.indices.insert(out.indices.end(), list.IdxBuffer.begin(), list.IdxBuffer.end());
-  for (const ImDrawCmd& cmd : list.CmdBuffer) {
-    if (cmd.ElemCount == 0) continue;
-    out.commands.push_back({{cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z - cmd.ClipRect.x,
-                             cmd.ClipRect.w - cmd.ClipRect.y},
-                            base_index + cmd.IdxOffset,
-                            cmd.ElemCount,
-                            base_vertex + static_cast<std::int32_t>(cmd.VtxOffset)});
-  }
+  append_draw_list(list, {0.0F, 0.0F}, out);
 }
 
 }  // namespace
