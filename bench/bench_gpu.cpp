@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gpu.hpp"
-#include "platform/gpu_readback.hpp"
-#include "platform/gpu_staging.hpp"
-#include "platform/gpu_surface.hpp"
-#include "platform/window.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/readback.hpp"
+#include "platform/gpu/staging.hpp"
+#include "platform/gpu/surface.hpp"
+#include "platform/window/window.hpp"
 
 namespace velmora::gpu {
 namespace {

@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "etw/syslog.hpp"
-#include "platform/gpu.hpp"
-#include "platform/window.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/window/window.hpp"
 #include "scene/scene.hpp"
 #include "scene_demo.hpp"
 

@@ -6,7 +6,6 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 add_library(velmora_app_core STATIC
   app/clock.cpp
   app/console.cpp
-  app/thread_handle.cpp
   app/precise_sleep.cpp
   app/provider_switch.cpp
   app/query_ft.cpp
@@ -15,7 +14,7 @@ add_library(velmora_app_core STATIC
   app/timer.cpp
 )
 target_include_directories(velmora_app_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(velmora_app_core PUBLIC etw Threads::Threads PRIVATE PkgConfig::UUID)
+target_link_libraries(velmora_app_core PUBLIC etw velmora_runtime Threads::Threads PRIVATE PkgConfig::UUID)
 
 if(NOT TARGET velmora_controls)
   return()

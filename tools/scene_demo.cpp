@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "etw/syslog.hpp"
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 #include "scene/scene.hpp"
 #include "scene_demo.hpp"
 

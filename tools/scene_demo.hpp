@@ -5,7 +5,7 @@
 #include <string>
 
 #include "etw/result.hpp"
-#include "platform/gpu_surface.hpp"
+#include "platform/gpu/surface.hpp"
 #include "scene/scene.hpp"
 
 namespace velmora::demo {

@@ -8,18 +8,9 @@
 #include <stdexcept>
 
 #include "etw/capture.hpp"
-
-#include <pthread.h>
+#include "etw/thread_name.hpp"
 
 namespace etw {
-
-namespace {
-
-void name_this_thread(const char* name) {
-  pthread_setname_np(pthread_self(), name);
-}
-
-}  // namespace
 
 TraceLogger::TraceLogger(SysLog log) : log_(std::move(log)) {}
 

@@ -13,9 +13,9 @@
 #include "app/loop_event.hpp"
 #include "app/program_state.hpp"
 #include "app/services.hpp"
-#include "platform/gpu_staging.hpp"
-#include "platform/ui.hpp"
-#include "platform/window.hpp"
+#include "platform/gpu/staging.hpp"
+#include "platform/ui/ui.hpp"
+#include "platform/window/window.hpp"
 #include "scene/scene.hpp"
 
 namespace velmora {

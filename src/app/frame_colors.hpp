@@ -1,8 +1,8 @@
 #pragma once
 // The GPU back ends the settings ask for, and the clear colour of a frame.
 
-#include "platform/gpu.hpp"
-#include "platform/ui_types.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/ui/types.hpp"
 #include "settings.hpp"
 
 namespace velmora {

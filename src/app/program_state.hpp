@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "controls/controls.hpp"
-#include "platform/ui_program.hpp"
+#include "platform/ui/program.hpp"
 
 namespace velmora {
 

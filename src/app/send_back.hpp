@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "app/channel.hpp"
 #include "app/loop_event.hpp"
 #include "app/program_state.hpp"
 #include "controls/message.hpp"
+#include "runtime/channel.hpp"
 
 namespace velmora {
 

@@ -6,15 +6,15 @@
 #include <memory>
 #include <optional>
 
-#include "app/channel.hpp"
 #include "app/shared_records.hpp"
-#include "app/thread_handle.hpp"
 #include "controls/message.hpp"
 #include "etw/logger.hpp"
 #include "etw/provider.hpp"
 #include "etw/session.hpp"
 #include "etw/state.hpp"
 #include "etw/trace_thread.hpp"
+#include "runtime/channel.hpp"
+#include "runtime/thread_handle.hpp"
 
 namespace velmora {
 

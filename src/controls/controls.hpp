@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <deque>
 
-#include "app/channel.hpp"
 #include "controls/message.hpp"
 #include "controls/page.hpp"
 #include "controls/recording_task.hpp"
 #include "etw/state.hpp"
-#include "platform/ui_element.hpp"
-#include "platform/ui_types.hpp"
+#include "platform/ui/element.hpp"
+#include "platform/ui/types.hpp"
+#include "runtime/channel.hpp"
 #include "scene/frame_stats.hpp"
 #include "settings.hpp"
 

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "etw/provider.hpp"
-#include "platform/ui_event.hpp"
-#include "platform/ui_types.hpp"
+#include "platform/ui/event.hpp"
+#include "platform/ui/types.hpp"
 #include "settings.hpp"
 
 namespace velmora {

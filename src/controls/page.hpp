@@ -12,7 +12,7 @@
 #include "etw/locked.hpp"
 #include "etw/state.hpp"
 #include "etw/syslog.hpp"
-#include "platform/ui_state.hpp"
+#include "platform/ui/state.hpp"
 #include "scene/frame_stats.hpp"
 
 namespace velmora {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/channel.hpp"
 #include "etw/result.hpp"
+#include "runtime/channel.hpp"
 
 namespace velmora {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "etw/locked.hpp"
-#include "platform/gpu.hpp"
-#include "platform/gpu_surface.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/surface.hpp"
 
 namespace velmora {
 

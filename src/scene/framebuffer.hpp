@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/gpu.hpp"
-#include "platform/gpu_surface.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/surface.hpp"
 
 namespace velmora {
 

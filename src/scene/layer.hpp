@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/gpu.hpp"
+#include "platform/gpu/gpu.hpp"
 #include "scene/frame_stats.hpp"
 #include "scene/layers/cpu_barpoly.hpp"
 #include "scene/layers/cpu_polyline2.hpp"

@@ -10,9 +10,9 @@
 
 #include "etw/result.hpp"
 #include "etw/syslog.hpp"
-#include "platform/gpu.hpp"
-#include "platform/gpu_surface.hpp"
-#include "platform/window.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/surface.hpp"
+#include "platform/window/window.hpp"
 #include "scene/frame_stats.hpp"
 #include "scene/layer.hpp"
 #include "settings.hpp"

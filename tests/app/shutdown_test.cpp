@@ -141,7 +141,7 @@ TEST_F(Shutdown, FailuresAreReportedAndTheSequenceGoesOn) {
   fake.state().close_status = 1223;
   // The receiver is gone: send_back already ended.
   ASSERT_TRUE(s.close_sender.send(msg::Close{}).ok());
-  s.worker_threads[1]->join();
+  ASSERT_TRUE(s.worker_threads[1]->join().ok());
   s.worker_threads[1].reset();
 
   const std::string console = run();

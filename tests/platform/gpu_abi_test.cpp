@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gpu.hpp"
-#include "platform/gpu_readback.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/readback.hpp"
 
 namespace velmora::gpu {
 namespace {

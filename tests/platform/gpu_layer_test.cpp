@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gpu.hpp"
-#include "platform/gpu_readback.hpp"
-#include "platform/gpu_staging.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/readback.hpp"
+#include "platform/gpu/staging.hpp"
 
 namespace velmora::gpu {
 namespace {

@@ -2,10 +2,10 @@
 // resource parsing behind the window's scale factor.
 #include <gtest/gtest.h>
 
-#include "platform/gpu.hpp"
-#include "platform/gpu_readback.hpp"
-#include "platform/gpu_surface.hpp"
-#include "platform/window.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/readback.hpp"
+#include "platform/gpu/surface.hpp"
+#include "platform/window/window.hpp"
 
 namespace velmora::gpu {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/ui_event.hpp"
+#include "platform/ui/event.hpp"
 
 namespace ui = velmora::ui;
 

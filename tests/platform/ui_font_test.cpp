@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui_context.hpp"
-#include "platform/ui_font.hpp"
+#include "platform/ui/context.hpp"
+#include "platform/ui/font.hpp"
 
 namespace ui = velmora::ui;
 

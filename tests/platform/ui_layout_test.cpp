@@ -1,8 +1,8 @@
 // Layout of the widget kinds the pages are built from.
 #include <gtest/gtest.h>
 
-#include "platform/ui_context.hpp"
-#include "platform/ui_element.hpp"
+#include "platform/ui/context.hpp"
+#include "platform/ui/element.hpp"
 
 namespace ui = velmora::ui;
 

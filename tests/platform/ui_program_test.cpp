@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/ui_context.hpp"
-#include "platform/ui_program.hpp"
+#include "platform/ui/context.hpp"
+#include "platform/ui/program.hpp"
 
 namespace ui = velmora::ui;
 

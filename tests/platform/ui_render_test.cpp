@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/gpu.hpp"
-#include "platform/gpu_readback.hpp"
-#include "platform/gpu_staging.hpp"
-#include "platform/ui_program.hpp"
-#include "platform/ui_renderer.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/readback.hpp"
+#include "platform/gpu/staging.hpp"
+#include "platform/ui/program.hpp"
+#include "platform/ui/renderer.hpp"
 
 namespace velmora {
 namespace {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gpu.hpp"
-#include "platform/gpu_readback.hpp"
-#include "platform/gpu_surface.hpp"
-#include "platform/window.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/readback.hpp"
+#include "platform/gpu/surface.hpp"
+#include "platform/window/window.hpp"
 #include "x11_probe.hpp"
 
 namespace velmora::platform {

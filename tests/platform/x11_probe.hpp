@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_window.hpp"
+#include "platform/window/native_window.hpp"
 
 namespace velmora::platform {
 

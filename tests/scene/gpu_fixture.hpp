@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gpu.hpp"
-#include "platform/gpu_readback.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/readback.hpp"
 #include "scene/layer.hpp"
 
 namespace velmora::testing {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "etw/syslog.hpp"
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 #include "scene/scene.hpp"
 
 namespace velmora {

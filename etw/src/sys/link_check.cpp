@@ -9,8 +9,10 @@
 #include "etw/provider.hpp"
 #include "etw/session.hpp"
 #include "etw/sys.hpp"
+#include "etw/thread_name.hpp"
 
 int main(int argc, char**) {
+  etw::name_this_thread("link_check");
   auto log = etw::make_sys_log();
   auto state = etw::make_shared_state(log, 0);
   etw::ProcessRecord record;

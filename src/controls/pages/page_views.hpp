@@ -3,7 +3,7 @@
 
 #include "controls/message.hpp"
 #include "controls/page.hpp"
-#include "platform/ui_element.hpp"
+#include "platform/ui/element.hpp"
 #include "settings.hpp"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gpu.hpp"
+#include "platform/gpu/gpu.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/layers/bar.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/gpu.hpp"
+#include "platform/gpu/gpu.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/layers/bar.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/gpu.hpp"
+#include "platform/gpu/gpu.hpp"
 #include "scene/device_cell.hpp"
 
 namespace velmora {

@@ -1,0 +1,12 @@
+#pragma once
+// Names the calling thread so that debuggers, process tools and crash dumps show it.
+
+#include <string_view>
+
+namespace etw {
+
+// Linux keeps the first 15 bytes; Windows keeps the whole name where the system can name
+// threads (SetThreadDescription, Windows 10 1607 and later) and ignores it elsewhere.
+void name_this_thread(std::string_view name);
+
+}  // namespace etw

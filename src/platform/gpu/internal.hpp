@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the GPU layer's sources.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/gpu/gpu.hpp"
+
+namespace velmora::gpu {
+
+// No label for an empty text.
+inline abi::StringView label_view(std::string_view text) {
+  return text.empty() ? abi::null_view() : abi::to_view(text.data(), text.size());
+}
+inline std::string to_string(abi::StringView view) {
+  if (!view.data) return {};
+  return view.length == abi::kStrlen ? std::string(view.data) : std::string(view.data, view.length);
+}
+
+namespace detail {
+
+// What every clone of a Device shares. It outlives the device object: the library's device-lost
+// callback (which always runs, at the latest when the device is destroyed) drops the last
+// reference, so the uncaptured-error callback never sees it freed.
+struct DeviceContext {
+  Instance instance;
+  bool thread_safe = false;
+  std::atomic<uint64_t> errors{0};
+  mutable std::mutex last_error_lock;
+  std::string last_error;
+};
+
+}  // namespace detail
+}  // namespace velmora::gpu

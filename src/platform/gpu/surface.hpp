@@ -1,0 +1,82 @@
+#pragma once
+// Presentation into the program's window, with the clear colour's alpha showing the desktop.
+//
+// Two paths, chosen per adapter:
+// - DawnSurface: the library's own surface on the window (OpenGL ES; and Vulkan on windows
+//   without an alpha visual, where its swapchain is opaque anyway).
+// - WindowCopy: on Vulkan with an ARGB window the library's swapchain is always opaque, so frames
+//   are rendered into an offscreen texture and `present()` copies each one into the window
+//   (XShm where the display has it, else XPutImage). X reads the bytes as premultiplied ARGB,
+//   as the library's surface hands them over on the other path: a translucent black clear with
+//   alpha-blended drawing over it is premultiplied already, so the bytes go over unchanged.
+// Either way the caller sees the same thing: acquire a frame, render into its view, submit,
+// present.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/gpu/gpu.hpp"
+#include "platform/window/native_window.hpp"
+
+namespace velmora::gpu {
+
+enum class SurfaceError : uint8_t { Lost, OutOfMemory, Timeout, Outdated };
+// "Lost", "OutOfMemory", "Timeout", "Outdated".
+std::string_view surface_error_name(SurfaceError error);
+
+enum class PresentPath : uint8_t { DawnSurface, WindowCopy };
+
+struct SurfaceConfig {
+  uint64_t usage = texture_usage::RenderAttachment;
+  TextureFormat format = TextureFormat::Undefined;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // Mailbox falls back to Fifo where the surface does not offer it.
+  PresentMode present_mode = PresentMode::Mailbox;
+};
+
+// One acquired frame: render into `view`, submit, then SurfaceTarget::present().
+struct SurfaceFrame {
+  Texture texture;
+  TextureView view;
+  bool suboptimal = false;
+};
+
+class SurfaceTarget {
+ public:
+  // Creates the library's surface for the window (also used to find a compatible adapter).
+  static Result<SurfaceTarget, std::string> create(const Instance& instance,
+                                                   const platform::NativeWindow& window);
+  SurfaceTarget(SurfaceTarget&&) noexcept;
+  SurfaceTarget& operator=(SurfaceTarget&&) noexcept;
+  ~SurfaceTarget();
+
+  // For AdapterOptions::compatible_surface.
+  abi::Surface compatible_surface() const;
+
+  // The formats this window offers with `adapter`, preferred first; empty if none. Choosing
+  // the adapter also chooses the path. Preferred is the sRGB format (shaders write linear
+  // colours): BGRA8UnormSrgb on the copy path, RGBA8UnormSrgb on OpenGL ES.
+  std::vector<TextureFormat> formats(const Adapter& adapter);
+  std::optional<TextureFormat> preferred_format(const Adapter& adapter);
+  PresentPath path() const;
+
+  // (Re)configures for the device; called again after a resize or a Lost error.
+  void configure(const Device& device, const SurfaceConfig& config);
+  const SurfaceConfig& config() const;
+
+  // The frame's texture, or the error of whichever path presents.
+  Result<SurfaceFrame, SurfaceError> acquire();
+  // Shows the frame acquired last (after its commands have been submitted).
+  Result<void, SurfaceError> present();
+
+  struct State;
+
+ private:
+  explicit SurfaceTarget(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace velmora::gpu

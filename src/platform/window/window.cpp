@@ -1,0 +1,233 @@
+// The program's window on SDL2 with X11 underneath.
+#include "platform/window/window.hpp"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace velmora::platform {
+namespace {
+
+// SDL's event types for our user events and redraw requests, registered once per process.
+struct EventTypes {
+  uint32_t user = 0;
+  uint32_t redraw = 0;
+};
+EventTypes event_types() {
+  static EventTypes types = [] {
+    const Uint32 first = SDL_RegisterEvents(2);
+    if (first == static_cast<Uint32>(-1)) return EventTypes{};
+    return EventTypes{first, first + 1};
+  }();
+  return types;
+}
+
+// Hands SDL a 32-bit TrueColor visual (it cannot be changed once the window exists). False when
+// the display has none.
+bool choose_argb_visual() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XVisualInfo info{};
+  const bool found = XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) != 0;
+  if (found) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(info.visualid));
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
+bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+SDL_SystemCursor system_cursor(CursorIcon icon) {
+  switch (icon) {
+    case CursorIcon::TextInput:
+      return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorIcon::ResizeAll:
+      return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorIcon::ResizeNS:
+      return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorIcon::ResizeEW:
+      return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorIcon::ResizeNESW:
+      return SDL_SYSTEM_CURSOR_SIZENESW;
+    case CursorIcon::ResizeNWSE:
+      return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case CursorIcon::Hand:
+      return SDL_SYSTEM_CURSOR_HAND;
+    case CursorIcon::NotAllowed:
+      return SDL_SYSTEM_CURSOR_NO;
+    case CursorIcon::Arrow:
+    case CursorIcon::Hidden:
+      break;
+  }
+  return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+}  // namespace
+
+bool EventProxy::post(uint8_t value) const {
+  if (event_type_ == 0) return false;
+  SDL_Event event{};
+  event.type = event_type_;
+  event.user.code = value;
+  return SDL_PushEvent(&event) == 1;
+}
+
+double scale_from_resources(std::string_view resources) {
+  constexpr std::string_view key = "Xft.dpi:";
+  size_t at = 0;
+  while ((at = resources.find(key, at)) != std::string_view::npos) {
+    if (at == 0 || resources[at - 1] == '\n') {
+      const std::string value(
+          resources.substr(at + key.size(), resources.find('\n', at) - (at + key.size())));
+      char* end = nullptr;
+      const double dpi = std::strtod(value.c_str(), &end);
+      if (end != value.c_str() && dpi > 0.0) return dpi / 96.0;
+      return 1.0;
+    }
+    at += key.size();
+  }
+  return 1.0;
+}
+
+Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions& options) {
+  const bool argb = options.transparent && choose_argb_visual();
+  // Otherwise SDL asks compositors to unredirect the window, which ends its transparency.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return err(std::string(SDL_GetError()));
+
+  std::unique_ptr<Window> w(new Window());
+  const EventTypes types = event_types();
+  w->user_event_type_ = types.user;
+  w->redraw_event_type_ = types.redraw;
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                SDL_WINDOWPOS_UNDEFINED, options.width, options.height, flags);
+  if (!w->window_) {
+    std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return err(why);
+  }
+  SDL_SysWMinfo info;
+  if (!x11_info(w->window_, info)) return err(std::string("the window is not an X11 window"));
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+  w->argb_visual_ = argb && attributes.depth == 32;
+  return w;
+}
+
+Window::~Window() {
+  for (SDL_Cursor* cursor : cursors_)
+    if (cursor) SDL_FreeCursor(cursor);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+uint32_t Window::id() const {
+  return SDL_GetWindowID(window_);
+}
+
+NativeWindow Window::native() const {
+  SDL_SysWMinfo info;
+  if (!x11_info(window_, info)) return {};
+  return {info.info.x11.display, static_cast<uint64_t>(info.info.x11.window), argb_visual_};
+}
+
+PhysicalSize Window::client_size() const {
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  return {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+}
+
+double Window::scale_factor() const {
+  SDL_SysWMinfo info;
+  if (!x11_info(window_, info)) return 1.0;
+  Display* display = info.info.x11.display;
+  Atom resource_manager = XInternAtom(display, "RESOURCE_MANAGER", True);
+  if (resource_manager == None) return 1.0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  double scale = 1.0;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), resource_manager, 0, 1 << 20, False,
+                         XA_STRING, &type, &format, &count, &remaining, &data) == Success &&
+      data) {
+    scale = scale_from_resources({reinterpret_cast<const char*>(data), count});
+    XFree(data);
+  }
+  return scale;
+}
+
+SDL_Event Window::wait_event() {
+  SDL_Event event{};
+  SDL_WaitEvent(&event);
+  return event;
+}
+
+std::optional<SDL_Event> Window::wait_event(int timeout_ms) {
+  SDL_Event event{};
+  if (SDL_WaitEventTimeout(&event, timeout_ms) == 1) return event;
+  return std::nullopt;
+}
+
+std::optional<SDL_Event> Window::poll_event() {
+  SDL_Event event{};
+  if (SDL_PollEvent(&event) == 1) return event;
+  return std::nullopt;
+}
+
+std::optional<uint8_t> Window::user_event(const SDL_Event& event) const {
+  if (user_event_type_ == 0 || event.type != user_event_type_) return std::nullopt;
+  return static_cast<uint8_t>(event.user.code);
+}
+
+void Window::request_redraw() {
+  if (redraw_event_type_ == 0 || redraw_pending_.exchange(true)) return;
+  SDL_Event event{};
+  event.type = redraw_event_type_;
+  event.window.windowID = id();
+  if (SDL_PushEvent(&event) != 1) redraw_pending_ = false;
+}
+
+bool Window::is_redraw(const SDL_Event& event) {
+  if (redraw_event_type_ == 0 || event.type != redraw_event_type_) return false;
+  redraw_pending_ = false;
+  return true;
+}
+
+void Window::set_cursor(CursorIcon icon) {
+  if (icon == CursorIcon::Hidden) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_ShowCursor(SDL_ENABLE);
+  SDL_Cursor*& cursor = cursors_[static_cast<size_t>(icon)];
+  if (!cursor) cursor = SDL_CreateSystemCursor(system_cursor(icon));
+  if (cursor) SDL_SetCursor(cursor);
+}
+
+std::string Window::clipboard_text() const {
+  char* text = SDL_GetClipboardText();
+  std::string copy = text ? text : "";
+  SDL_free(text);
+  return copy;
+}
+
+void Window::set_clipboard_text(const std::string& text) {
+  SDL_SetClipboardText(text.c_str());
+}
+
+}  // namespace velmora::platform
