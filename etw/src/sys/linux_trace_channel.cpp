@@ -51,16 +51,18 @@ void close_received(msghdr& header) {
   }
 }
 
-// The single descriptor of a message, when it carries exactly one.
+// The single descriptor of a message, when it carries exactly one (other control data, such
+// as credentials a sender attached, is no concern here).
 std::optional<int> single_descriptor(msghdr& header) {
-  cmsghdr* c = CMSG_FIRSTHDR(&header);
-  if (c == nullptr || CMSG_NXTHDR(&header, c) != nullptr || c->cmsg_level != SOL_SOCKET ||
-      c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(sizeof(int))) {
-    return std::nullopt;
+  std::optional<int> found;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    if (found || c->cmsg_len != CMSG_LEN(sizeof(int))) return std::nullopt;
+    int fd;
+    std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    found = fd;
   }
-  int fd;
-  std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-  return fd;
+  return found;
 }
 
 // A pipe's read end that this process may read without waiting.
@@ -105,7 +107,7 @@ bool has_hung_up(const ProducerChannel& channel) {
 HelloOutcome receive_hello(int connection) {
   Hello hello{};
   iovec iov{&hello, sizeof hello};
-  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int)) + CMSG_SPACE(sizeof(ucred))];
   msghdr header{};
   header.msg_iov = &iov;
   header.msg_iovlen = 1;
