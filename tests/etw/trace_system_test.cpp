@@ -1,15 +1,20 @@
 // The trace system stand-in through the platform table: status codes, provider filtering,
-// delivery with the kernel's credentials and timestamps, malformed and excess datagrams.
+// delivery with the kernel's credentials, malformed producers, bursts and full buffers,
+// provider switches, closing and damaged sessions.
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,12 +27,14 @@
 #include "etw/sys.hpp"
 #include "etw/trace_emit.hpp"
 #include "etw/trace_layout.hpp"
+#include "linux_trace.hpp"
 #include "trace_test_support.hpp"
 
 namespace etw {
 namespace {
 
 using sys::TraceHandle;
+namespace linux_trace = sys::linux_trace;
 using testing::IsolatedTraceRoot;
 
 const sys::TraceApi& api() {
@@ -63,6 +70,11 @@ struct Delivered {
   size_t count() {
     std::lock_guard lock(mutex);
     return events.size();
+  }
+  size_t count(const Guid& provider) {
+    std::lock_guard lock(mutex);
+    return std::count_if(events.begin(), events.end(),
+                         [&](const EventRecord& e) { return e.provider_id == provider; });
   }
 };
 
@@ -103,18 +115,82 @@ class TraceSystem : public ::testing::Test {
     return process_status;
   }
   bool wait_for(size_t n) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (delivered.count() < n && std::chrono::steady_clock::now() < deadline) {
+    return wait_until([&] { return delivered.count() >= n; });
+  }
+  template <class Done>
+  static bool wait_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return delivered.count() >= n;
   }
+  std::string session_folder() { return root.trace_root() + "/sessions/CurrentSession"; }
+  // The file name of the consumer's socket.
   std::string consumer_socket() {
-    for (auto& entry :
-         std::filesystem::directory_iterator(root.trace_root() + "/sessions/CurrentSession")) {
-      if (entry.path().extension() == ".sock") return entry.path();
+    for (auto& entry : std::filesystem::directory_iterator(session_folder())) {
+      if (entry.path().extension() == ".sock") return entry.path().filename();
     }
     return {};
+  }
+  sockaddr_un consumer_address() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = session_folder() + "/" + consumer_socket();
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+  }
+  // A producer made by hand: its buffer takes whatever is written into it.
+  std::optional<linux_trace::ProducerChannel> raw_producer() {
+    return linux_trace::connect_producer(session_folder(), -1, consumer_socket());
+  }
+  static void write_event(const linux_trace::ProducerChannel& channel,
+                          const linux_trace::EventWire& event) {
+    ASSERT_EQ(::write(channel.buffer.get(), &event, sizeof event),
+              static_cast<ssize_t>(sizeof event));
+  }
+  // Sends one message with descriptors and, if given, credentials.
+  static bool send_message(int socket, const void* data, size_t size, const std::vector<int>& fds,
+                           const ucred* credentials = nullptr) {
+    iovec iov{const_cast<void*>(data), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int)) + CMSG_SPACE(sizeof(ucred))] = {};
+    msghdr header{};
+    header.msg_iov = &iov;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    size_t used = 0;
+    cmsghdr* c = CMSG_FIRSTHDR(&header);
+    if (!fds.empty()) {
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(fds.size() * sizeof(int));
+      std::memcpy(CMSG_DATA(c), fds.data(), fds.size() * sizeof(int));
+      used += CMSG_SPACE(fds.size() * sizeof(int));
+      c = CMSG_NXTHDR(&header, c);
+    }
+    if (credentials != nullptr) {
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_CREDENTIALS;
+      c->cmsg_len = CMSG_LEN(sizeof(ucred));
+      std::memcpy(CMSG_DATA(c), credentials, sizeof(ucred));
+      used += CMSG_SPACE(sizeof(ucred));
+    }
+    header.msg_controllen = used;
+    if (used == 0) header.msg_control = nullptr;
+    return ::sendmsg(socket, &header, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  }
+  // Whether the consumer hangs up on a connection whose first message is this one.
+  bool hello_is_refused(const void* data, size_t size, const std::vector<int>& fds) {
+    linux_trace::Fd connection(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+    sockaddr_un address = consumer_address();
+    if (::connect(connection.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        !send_message(connection.get(), data, size, fds)) {
+      return false;
+    }
+    pollfd fd{connection.get(), POLLIN, 0};
+    return ::poll(&fd, 1, 5000) == 1 && (fd.revents & POLLHUP);
   }
 
   IsolatedTraceRoot root;
@@ -241,22 +317,9 @@ TEST_F(TraceSystem, DisablingAProviderStopsItsDelivery) {
   std::this_thread::sleep_for(sys::PresentEmitter::kRefreshInterval * 2);
   EXPECT_EQ(emitter.emit(guids::kD3D9, 1), 0u);
   // A sender that has not looked again yet is filtered by the consumer itself.
-  int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string path = consumer_socket();
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  struct {
-    uint32_t magic = 0x31525456;
-    uint8_t version = 1, kind = 0, level = 4, reserved = 0;
-    Guid provider = guids::kD3D9;
-    uint16_t id = 1, r1 = 0;
-    uint32_t r2 = 0;
-  } stale;
-  ASSERT_EQ(
-      ::sendto(fd, &stale, sizeof stale, 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
-      static_cast<ssize_t>(sizeof stale));
-  ::close(fd);
+  auto stale = raw_producer();
+  ASSERT_TRUE(stale);
+  write_event(*stale, linux_trace::make_event(guids::kD3D9, 1, 4, 0));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   ASSERT_EQ(api().close_trace(consumer), 0u);
@@ -264,53 +327,162 @@ TEST_F(TraceSystem, DisablingAProviderStopsItsDelivery) {
   EXPECT_EQ(delivered.events.size(), 1u);
 }
 
-TEST_F(TraceSystem, MalformedDatagramsAreDropped) {
+TEST_F(TraceSystem, MalformedProducersAreRefusedAndGarbageInABufferIsDropped) {
   TraceHandle h = start();
   ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
   TraceHandle consumer = open();
   process(consumer);
 
-  int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string path = consumer_socket();
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  auto send = [&](const void* data, size_t size) {
-    ::sendto(fd, data, size, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  linux_trace::Fd reader(ends[0]), writer(ends[1]);
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  linux_trace::Fd socket_a(pair[0]), socket_b(pair[1]);
+  const linux_trace::Hello hello{linux_trace::kHelloMagic, linux_trace::kWireVersion, {}};
+  linux_trace::Hello wrong_magic = hello;
+  wrong_magic.magic ^= 1;
+  struct Case {
+    const char* what;
+    const void* data;
+    size_t size;
+    std::vector<int> fds;
   };
+  const Case hellos[] = {
+      {"no descriptor", &hello, sizeof hello, {}},
+      {"a short message", &hello, 5, {reader.get()}},
+      {"the wrong magic", &wrong_magic, sizeof wrong_magic, {reader.get()}},
+      {"a socket for the buffer", &hello, sizeof hello, {socket_a.get()}},
+      {"the pipe's write end", &hello, sizeof hello, {writer.get()}},
+      {"two descriptors", &hello, sizeof hello, {reader.get(), reader.get()}},
+  };
+  for (const Case& c : hellos)
+    EXPECT_TRUE(hello_is_refused(c.data, c.size, c.fds)) << c.what;
+
+  // Inside a buffer: a torn record, then records that are not events; the next producer's
+  // events are untouched.
+  auto garbled = raw_producer();
+  ASSERT_TRUE(garbled);
   unsigned char garbage[64];
   std::memset(garbage, 0xA5, sizeof garbage);
-  send(garbage, 0);
-  send(garbage, 5);
-  send(garbage, 32);  // right size, wrong magic
-  send(garbage, sizeof garbage);
-  ::close(fd);
+  ASSERT_EQ(::write(garbled->buffer.get(), garbage, 5), 5);
+  write_event(*garbled, linux_trace::make_event(guids::kDxgKrnl, 166, 4, 0));  // misaligned now
+  ASSERT_EQ(::write(garbled->buffer.get(), garbage, 27), 27);
+  ASSERT_EQ(::write(garbled->buffer.get(), garbage, sizeof garbage), 64);
 
   sys::PresentEmitter emitter;
   ASSERT_EQ(emitter.emit(guids::kDxgKrnl, 166), 1u);
   ASSERT_TRUE(wait_for(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(api().close_trace(consumer), 0u);
   EXPECT_EQ(finish(), 0u);
   EXPECT_EQ(delivered.events.size(), 1u);
 }
 
-TEST_F(TraceSystem, AFloodIsDroppedOnceTheConsumersQueueIsFull) {
+// The process id is the one the kernel recorded when the producer connected, whatever the
+// producer claims: here credentials naming another process, which a privileged sender may attach.
+TEST_F(TraceSystem, AnEventCarriesTheProcessIdOfItsProducerWhateverItClaims) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();
+  process(consumer);
+
+  linux_trace::Fd connection(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+  sockaddr_un address = consumer_address();
+  ASSERT_EQ(::connect(connection.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  linux_trace::Fd reader(ends[0]), writer(ends[1]);
+  const linux_trace::Hello hello{linux_trace::kHelloMagic, linux_trace::kWireVersion, {}};
+  const ucred forged{1, 0, 0};  // the init process
+  if (!send_message(connection.get(), &hello, sizeof hello, {reader.get()}, &forged)) {
+    ASSERT_EQ(errno, EPERM);  // unprivileged: the kernel refuses the claim itself
+    ASSERT_TRUE(send_message(connection.get(), &hello, sizeof hello, {reader.get()}));
+  }
+  const auto event = linux_trace::make_event(guids::kDxgKrnl, 166, 4, 0);
+  ASSERT_EQ(::write(writer.get(), &event, sizeof event), static_cast<ssize_t>(sizeof event));
+  ASSERT_TRUE(wait_for(1));
+
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+  ASSERT_EQ(delivered.events.size(), 1u);
+  EXPECT_EQ(delivered.events[0].process_id, static_cast<uint32_t>(::getpid()));
+}
+
+TEST_F(TraceSystem, AnEmitterUsedAgainInAForkedChildSendsWithTheChildsProcessId) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();
+  sys::PresentEmitter emitter;
+  ASSERT_EQ(emitter.emit(guids::kDxgKrnl, 166), 1u);  // connected in the parent
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(emitter.emit(guids::kDxgKrnl, 166) == 1 ? 0 : 1);
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+
+  process(consumer);
+  ASSERT_TRUE(wait_for(2));
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+  std::vector<uint32_t> pids;
+  for (const EventRecord& e : delivered.events)
+    pids.push_back(e.process_id);
+  std::sort(pids.begin(), pids.end());
+  std::vector<uint32_t> expected{static_cast<uint32_t>(::getpid()), static_cast<uint32_t>(child)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pids, expected);
+}
+
+// Each producer's buffer holds a burst while nobody reads: four producers of 10,000 events each
+// lose none of them.
+TEST_F(TraceSystem, BurstsOfTenThousandEventsPerProducerWaitUntilTheConsumerReads) {
+  constexpr int kProducers = 4, kBurst = 10'000;
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();  // nobody processes yet
+  std::vector<std::thread> producers;
+  std::atomic<size_t> reached{0};
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&] {
+      sys::PresentEmitter emitter;
+      for (int i = 0; i < kBurst; ++i)
+        reached += emitter.emit(guids::kDxgKrnl, 166);
+    });
+  }
+  for (auto& t : producers)
+    t.join();
+  EXPECT_EQ(reached, size_t{kProducers * kBurst});
+
+  process(consumer);
+  EXPECT_TRUE(wait_for(kProducers * kBurst));
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+  EXPECT_EQ(delivered.events.size(), size_t{kProducers * kBurst});
+}
+
+// A full buffer drops the newest events, counts them and never waits.
+TEST_F(TraceSystem, AFullBufferDropsTheNewestEventsAndCountsThem) {
+  constexpr int kSent = 30'000;
   TraceHandle h = start();
   ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
   TraceHandle consumer = open();  // nobody processes yet
   sys::PresentEmitter emitter;
   size_t reached = 0;
-  for (int i = 0; i < 10'000; ++i)
-    reached += emitter.emit(guids::kDxgKrnl, 166);
-  EXPECT_GT(reached, 0u);
-  EXPECT_LT(reached, 1'000u);  // the queue is bounded: the rest was dropped without blocking
+  for (int i = 0; i < kSent; ++i)
+    reached += emitter.emit(guids::kDxgKrnl, static_cast<uint16_t>(i));
+  EXPECT_GE(reached, 10'000u);
+  EXPECT_LT(reached, size_t{kSent});
+  EXPECT_EQ(emitter.dropped(), kSent - reached);
 
-  // Closing with events still queued: processing delivers them and then returns.
   process(consumer);
-  ASSERT_TRUE(wait_for(1));
-  EXPECT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_TRUE(wait_for(reached));
+  ASSERT_EQ(api().close_trace(consumer), 0u);
   EXPECT_EQ(finish(), 0u);
-  EXPECT_LE(delivered.events.size(), reached);
+  ASSERT_EQ(delivered.events.size(), reached);
+  for (size_t i = 0; i < reached; ++i)
+    ASSERT_EQ(delivered.events[i].event_id, i) << "the oldest events are kept, in order";
 }
 
 TEST_F(TraceSystem, CloseWithEventsQueuedReportsClosePendingAndDrainsThem) {
@@ -361,6 +533,118 @@ TEST_F(TraceSystem, ClosingWhileEventsStreamInIsSafe) {
   }
   stop = true;
   producer.join();
+}
+
+// The switch of the program's provider switch: the old provider off, the new one on.
+class ProviderSwitch : public TraceSystem {
+ protected:
+  void switch_to_dxgi(TraceHandle h) {
+    ASSERT_EQ(enable(h, guids::kDxgKrnl, kControlCodeDisableProvider, 0), 0u);
+    ASSERT_EQ(enable(h, guids::kDxgi), 0u);
+  }
+  // Presents through the new provider, each event sent once it can reach the consumer.
+  void present_dxgi(int count) {
+    sys::PresentEmitter emitter;
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(wait_until([&] { return emitter.emit(guids::kDxgi, 42) == 1; })) << i;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  void expect_all_dxgi_delivered(TraceHandle consumer, size_t count) {
+    EXPECT_TRUE(wait_until([&] { return delivered.count(guids::kDxgi) >= count; }));
+    api().close_trace(consumer);
+    EXPECT_EQ(finish(), 0u);
+    EXPECT_EQ(delivered.count(guids::kDxgi), count);
+  }
+};
+
+class ProviderSwitchBehindABurst : public ProviderSwitch,
+                                   public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProviderSwitchBehindABurst, DeliversEveryEventOfTheNewProvider) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();
+  {
+    sys::PresentEmitter emitter;  // queued before processing starts
+    for (int i = 0; i < GetParam(); ++i)
+      emitter.emit(guids::kDxgKrnl, 166);
+  }
+  switch_to_dxgi(h);
+  process(consumer);
+  present_dxgi(60);
+  expect_all_dxgi_delivered(consumer, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queued, ProviderSwitchBehindABurst, ::testing::Values(0, 10, 30, 1000),
+                         [](const auto& info) { return std::to_string(info.param) + "_events"; });
+
+TEST_F(ProviderSwitch, DeliversEveryEventOfTheNewProviderWhileTheOldOneFloods) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();
+  process(consumer);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    sys::PresentEmitter emitter;
+    while (!stop)
+      emitter.emit(guids::kDxgKrnl, 166);
+  });
+  ASSERT_TRUE(wait_for(1));
+  switch_to_dxgi(h);
+  present_dxgi(60);
+  stop = true;
+  flood.join();
+  expect_all_dxgi_delivered(consumer, 60);
+}
+
+// Provider changes are no events: closing right after one finds nothing pending.
+TEST_F(TraceSystem, CloseAfterAProviderChangeWithNothingQueuedSucceedsAtOnce) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  for (size_t round = 0; round < 10; ++round) {
+    TraceHandle consumer = open();
+    process(consumer);
+    sys::PresentEmitter emitter;
+    ASSERT_TRUE(wait_until([&] { return emitter.emit(guids::kDxgKrnl, 166) == 1; }));
+    ASSERT_TRUE(wait_for(round + 1));  // delivered: nothing is queued any more
+    ASSERT_EQ(enable(h, guids::kDxgKrnl, kControlCodeDisableProvider, 0), 0u);
+    ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+    EXPECT_EQ(api().close_trace(consumer), 0u) << round;
+    EXPECT_EQ(finish(), 0u);
+  }
+}
+
+// A session folder left damaged: start refuses it as existing, a stop by name removes it, and
+// the next start succeeds.
+TEST_F(TraceSystem, ADamagedSessionIsStoppedByNameSoThatTheNextStartWorks) {
+  struct Damage {
+    const char* what;
+    void (*make)(const std::string& dir);
+  };
+  const Damage damages[] = {
+      {"a regular file in place of the folder",
+       [](const std::string& dir) { std::ofstream(dir) << "not a folder"; }},
+      {"garbage in the state file",
+       [](const std::string& dir) {
+         std::filesystem::create_directory(dir);
+         std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+         std::ofstream(dir + "/session") << "\x01garbage";
+       }},
+  };
+  start();
+  ASSERT_EQ(stop_by_name(), 0u);  // the trace system's folders exist now
+  const std::string dir = root.trace_root() + "/sessions/CurrentSession";
+  for (const Damage& damage : damages) {
+    damage.make(dir);
+    TraceHandle h = 0;
+    TraceProperties p = properties();
+    EXPECT_EQ(api().start_trace(&h, "CurrentSession", &p), status::kAlreadyExists) << damage.what;
+    EXPECT_EQ(stop_by_name(), 0u) << damage.what;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir))) << damage.what;
+    EXPECT_EQ(api().start_trace(&h, "CurrentSession", &p), 0u) << damage.what;
+    EXPECT_EQ(stop_by_name(), 0u) << damage.what;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // The producer side of our trace system on Linux: sends a graphics provider's present event,
-// as a presenting program would, to every running session that enabled the provider.
+// as a presenting program would, to every running session that enabled the provider. Each
+// consumer gets a buffer of its own from this producer, which holds a burst of thousands of
+// events while the consumer is not reading.
 
 #include <chrono>
 #include <cstddef>
@@ -20,9 +22,12 @@ class PresentEmitter {
   PresentEmitter& operator=(const PresentEmitter&) = delete;
 
   // Sends one event without blocking; returns how many consumers it reached (an event for a
-  // consumer whose queue is full is dropped). Sessions and their providers are looked up
-  // again every few milliseconds.
+  // consumer whose buffer is full is dropped and counted). Sessions and their providers are
+  // looked up again every few milliseconds; until then an event for a consumer that has just
+  // closed counts as reaching it.
   size_t emit(const Guid& provider, uint16_t event_id, uint8_t level = kTraceLevelInformation);
+  // Events dropped so far because a consumer's buffer was full.
+  uint64_t dropped() const { return dropped_; }
 
   static constexpr std::chrono::milliseconds kRefreshInterval{50};
 
@@ -32,6 +37,7 @@ class PresentEmitter {
 
   std::unique_ptr<Targets> targets_;
   std::chrono::steady_clock::time_point refreshed_{};
+  uint64_t dropped_ = 0;
 };
 
 }  // namespace etw::sys

@@ -1,6 +1,7 @@
 // The trace system stand-in, controller side: sessions are folders under the private root,
 // named system-wide for the user, so they outlive the process that started them and can be
-// stopped by name from any other process. Handles are this process's own.
+// stopped by name from any other process. Handles are this process's own. Consumers watch their
+// session's folder, so a provider change or the session's end needs no message to them.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +62,8 @@ void write_name(TraceProperties& p, const std::string& name) {
 Code create_session(const std::string& root, const std::string& name, uint64_t id) {
   RootLock lock(root);
   const std::string dir = session_dir(root, name);
-  if (::access(dir.c_str(), F_OK) == 0) return status::kAlreadyExists;
+  // A damaged session still holds its name: a stop by name clears it.
+  if (inspect_session(dir) != SessionEntry::Missing) return status::kAlreadyExists;
 
   std::string temp = sessions_dir(root) + "/.new-XXXXXX";
   if (::mkdtemp(temp.data()) == nullptr) return status::kAccessDenied;
@@ -76,21 +78,35 @@ Code create_session(const std::string& root, const std::string& name, uint64_t i
   return status::kSuccess;
 }
 
-// Ends a session: its folder moves out of the way at once, then its consumers hear of it.
+// Whether a stop may end what the session's name stands for: a stop by name ends a running
+// session and clears a damaged one; a stop by handle ends only the session it started.
+Code may_stop(const std::string& dir, std::optional<uint64_t> expected_id) {
+  switch (inspect_session(dir)) {
+    case SessionEntry::Missing:
+      return status::kWmiInstanceNotFound;
+    case SessionEntry::NotOurs:
+      return status::kAccessDenied;
+    case SessionEntry::Damaged:
+      return expected_id ? status::kWmiInstanceNotFound : status::kSuccess;
+    case SessionEntry::Running:
+      break;
+  }
+  if (expected_id && read_session_id(dir) != expected_id) return status::kWmiInstanceNotFound;
+  return status::kSuccess;
+}
+
+// Ends a session: its folder moves out of the way at once, which its consumers see.
 Code stop_session(const std::string& root, const std::string& name,
                   std::optional<uint64_t> expected_id) {
   const std::string dir = session_dir(root, name);
-  std::string ended;
+  std::optional<std::string> ended;
   {
     RootLock lock(root);
-    if (Code code = check_session_dir(dir)) return code;
-    auto id = read_session_id(dir);
-    if (!id || (expected_id && *id != *expected_id)) return status::kWmiInstanceNotFound;
-    ended = sessions_dir(root) + "/.ended-" + std::to_string(random_u64());
-    if (::rename(dir.c_str(), ended.c_str()) != 0) return status::kAccessDenied;
+    if (Code code = may_stop(dir, expected_id)) return code;
+    ended = move_session_aside(root, dir);
+    if (!ended) return status::kAccessDenied;
   }
-  notify_consumers(ended, WireKind::SessionEnded);
-  remove_session_files(ended);
+  remove_session_files(*ended);
   return status::kSuccess;
 }
 
@@ -174,12 +190,12 @@ uint32_t enable_trace_ex2(TraceHandle handle, const Guid* provider, uint32_t con
     RootLock lock(session->root);
     if (Code code = check_session_dir(dir)) return code;
     if (read_session_id(dir) != session->id) return status::kWmiInstanceNotFound;
-    std::vector<EnabledProvider> providers = read_providers(dir);
-    std::erase_if(providers, [&](const EnabledProvider& p) { return p.guid == *provider; });
-    if (control_code == kControlCodeEnableProvider) providers.push_back({*provider, level});
-    if (!write_providers(dir, providers)) return status::kAccessDenied;
+    ProviderList list = read_providers(dir);
+    std::erase_if(list.providers, [&](const EnabledProvider& p) { return p.guid == *provider; });
+    if (control_code == kControlCodeEnableProvider) list.providers.push_back({*provider, level});
+    ++list.generation;
+    if (!write_providers(dir, list)) return status::kAccessDenied;
   }
-  notify_consumers(dir, WireKind::ProvidersChanged);
   return status::kSuccess;
 }
 

@@ -1,14 +1,24 @@
 #pragma once
 // The trace system stand-in's shared pieces: where sessions live, what a session folder holds,
-// and the datagrams that travel from producers and controllers to a session's consumers.
+// and how present events travel from producers to a session's consumers.
 //
 // <root>/lock                      serialises starting, stopping and provider changes
 // <root>/sessions/<name>/session   the session's identity ("id <16 hex digits>")
-// <root>/sessions/<name>/providers one line per enabled provider ("<32 hex digits> <level>")
-// <root>/sessions/<name>/c-*.sock  one datagram socket per consumer of the session
+// <root>/sessions/<name>/providers the provider list: "generation <n>", then one line per
+//                                  enabled provider ("<32 hex digits> <level>")
+// <root>/sessions/<name>/c-*.sock  one listening sequenced-packet socket per consumer
+//
+// Files are replaced by renaming a complete new file over them, so a consumer that watches the
+// folder learns of every change. A session outlives the process that started it.
+//
+// A producer connects to a consumer's socket and hands it, in its only message, the read end
+// of a pipe of its own: the producer's buffer for that consumer. Present events are written
+// into the pipe one record at a time; a full pipe drops the newest event. The consumer learns
+// the producer's process id from the connection's peer credentials, which the kernel records
+// at connect time.
 //
 // The root is $XDG_RUNTIME_DIR/velmora-trace, else /tmp/velmora-trace-<uid>; it must be a
-// folder of our own with mode 0700. A session outlives the process that started it.
+// folder of our own with mode 0700.
 
 #include <sys/un.h>
 
@@ -62,6 +72,14 @@ class RootLock {
   Fd fd_;
 };
 
+// What the name of a session folder stands for.
+enum class SessionEntry {
+  Missing,  // nothing of that name
+  Running,  // a folder of ours with a readable identity
+  Damaged,  // something else of that name: a file, or a folder without a readable identity
+  NotOurs,  // a folder of another user, or one we cannot look at
+};
+SessionEntry inspect_session(const std::string& dir);
 // 0 when the session folder exists and is ours; 4201 when missing; 5 when someone else's.
 Code check_session_dir(const std::string& dir);
 std::optional<uint64_t> read_session_id(const std::string& dir);
@@ -72,8 +90,14 @@ struct EnabledProvider {
   Guid guid;
   uint8_t level;
 };
-std::vector<EnabledProvider> read_providers(const std::string& dir);
-bool write_providers(const std::string& dir, const std::vector<EnabledProvider>& providers);
+// The providers of a session; every change raises the generation.
+struct ProviderList {
+  uint64_t generation = 0;
+  std::vector<EnabledProvider> providers;
+};
+ProviderList read_providers(const std::string& dir);
+bool write_providers(const std::string& dir, const ProviderList& list);
+inline constexpr std::string_view kProvidersFile = "providers";
 // Whether an event of this provider and level passes the session's providers (level 0
 // enables every level).
 bool is_enabled(const std::vector<EnabledProvider>& providers, const Guid& provider, uint8_t level);
@@ -92,32 +116,64 @@ inline constexpr std::string_view kConsumerSuffix = ".sock";
 std::optional<sockaddr_un> socket_address(const std::string& dir, int dir_fd,
                                           const std::string& name);
 
-enum class WireKind : uint8_t { Event = 0, SessionEnded = 1, ProvidersChanged = 2 };
-
-// One datagram. The sender's process id comes from the kernel, never from here.
-struct WireMessage {
+// One present event as a producer writes it into its buffer.
+struct EventWire {
   uint32_t magic;
   uint8_t version;
-  WireKind kind;
   uint8_t level;
-  uint8_t reserved0;
-  Guid provider;
   uint16_t event_id;
-  uint16_t reserved1;
-  uint32_t reserved2;
+  Guid provider;
+  int64_t timestamp;  // the producer's system time, 100-ns units since 1601
 };
-static_assert(sizeof(WireMessage) == 32);
-inline constexpr uint32_t kWireMagic = 0x31525456;  // "VTR1"
-inline constexpr uint8_t kWireVersion = 1;
+static_assert(sizeof(EventWire) == 32);
+inline constexpr uint32_t kEventMagic = 0x32525456;  // "VTR2"
+inline constexpr uint8_t kWireVersion = 2;
 
-WireMessage make_message(WireKind kind, const Guid& provider = {}, uint16_t event_id = 0,
-                         uint8_t level = 0);
-bool is_well_formed(const WireMessage& message);
+EventWire make_event(const Guid& provider, uint16_t event_id, uint8_t level, int64_t timestamp);
+bool is_well_formed(const EventWire& event);
+// The system time now, 100-ns units since 1601.
+int64_t filetime_now();
 
-// Sends a control message to every consumer socket in the folder (dropped where full).
-void notify_consumers(const std::string& dir, WireKind kind);
+// The one message of a producer's connection; it carries the buffer's read end (SCM_RIGHTS).
+struct Hello {
+  uint32_t magic;
+  uint8_t version;
+  uint8_t reserved[3];
+};
+static_assert(sizeof(Hello) == 8);
+inline constexpr uint32_t kHelloMagic = 0x48525456;  // "VTRH"
 
-// Removes a folder and the files in it.
-void remove_session_files(const std::string& dir);
+// A producer's buffer for one consumer: how many events it holds.
+inline constexpr size_t kBufferEvents = 16'384;
+
+// A producer's end of the way to one consumer. The producer keeps a read end of its own pipe
+// open too, so that writing never meets a pipe without readers (and its signal) when the
+// consumer goes; a consumer that has gone shows as a hang-up on the connection.
+struct ProducerChannel {
+  Fd connection;
+  Fd buffer;  // write end, non-blocking
+  Fd keeper;  // read end, never read here
+};
+// Connects to a consumer's socket without waiting; none when it cannot be reached (a socket
+// file nobody is bound to any more is then removed).
+std::optional<ProducerChannel> connect_producer(const std::string& dir, int dir_fd,
+                                                const std::string& name);
+// Whether the consumer at the far end has gone.
+bool has_hung_up(const ProducerChannel& channel);
+
+// The consumer's side of a connection: the producer's hello, once it has come.
+struct HelloOutcome {
+  enum State { Waiting, Received, Refused } state;
+  Fd buffer;  // the producer's buffer, read end, non-blocking; when Received
+};
+HelloOutcome receive_hello(int connection);
+// The process that connected, as the kernel recorded it.
+std::optional<uint32_t> peer_pid(int connection);
+
+// Renames a session folder (or whatever has its name) to a hidden name, which frees the name at
+// once; the new path, or none when it cannot be moved.
+std::optional<std::string> move_session_aside(const std::string& root, const std::string& dir);
+// Removes a folder and everything in it, or a file.
+void remove_session_files(const std::string& path);
 
 }  // namespace etw::sys::linux_trace

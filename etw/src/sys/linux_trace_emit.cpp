@@ -1,12 +1,15 @@
-// Present events from a producer process: one connected datagram socket per consumer of every
-// session that enabled the provider.
+// Present events from a producer process: one channel, with a buffer of its own, to every
+// consumer of every session; an event goes to the consumers whose session enabled its provider.
 
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <dirent.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,19 +20,19 @@ namespace etw::sys {
 
 using namespace linux_trace;
 
-struct PresentEmitter::Targets {
-  struct Consumer {
-    std::vector<EnabledProvider> providers;  // of the consumer's session
-    Fd socket;                               // connected to the consumer
-  };
-  std::vector<Consumer> consumers;
-  bool stale = false;
-};
-
-PresentEmitter::PresentEmitter() : targets_(std::make_unique<Targets>()) {}
-PresentEmitter::~PresentEmitter() = default;
-
 namespace {
+
+// Counts the forks this process came from: a child must not send through its parent's
+// channels, whose consumers know the parent's process id.
+std::atomic<uint64_t> forks{0};
+
+uint64_t fork_count() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    ::pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
+  });
+  return forks.load(std::memory_order_relaxed);
+}
 
 std::vector<std::string> session_names(const std::string& root) {
   std::vector<std::string> names;
@@ -42,55 +45,72 @@ std::vector<std::string> session_names(const std::string& root) {
   return names;
 }
 
-// A socket connected to the consumer, or none when it has gone (its file is then removed).
-Fd connect_to(const std::string& dir, int dir_fd, const std::string& name) {
-  auto address = socket_address(dir, dir_fd, name);
-  if (!address) return {};
-  Fd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!socket) return {};
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-    // Nobody is bound to it any more: a consumer that ended without closing.
-    if (errno == ECONNREFUSED) ::unlink((dir + "/" + name).c_str());
-    return {};
-  }
-  return socket;
-}
-
 }  // namespace
 
+struct PresentEmitter::Targets {
+  struct Consumer {
+    std::string path;                        // of the consumer's socket
+    std::vector<EnabledProvider> providers;  // of the consumer's session
+    ProducerChannel channel;
+  };
+  std::vector<Consumer> consumers;
+  uint64_t forks = 0;  // when the channels were made
+  bool stale = false;
+};
+
+PresentEmitter::PresentEmitter() : targets_(std::make_unique<Targets>()) {
+  targets_->forks = fork_count();
+}
+PresentEmitter::~PresentEmitter() = default;
+
 void PresentEmitter::refresh() {
+  std::vector<Targets::Consumer> previous = std::move(targets_->consumers);
   targets_->consumers.clear();
   targets_->stale = false;
+  if (targets_->forks != fork_count()) {
+    previous.clear();
+    targets_->forks = fork_count();
+  }
   auto root = open_root();
   if (!root) return;
   for (const std::string& session : session_names(root.value())) {
     const std::string dir = session_dir(root.value(), session);
     if (check_session_dir(dir) != 0) continue;
-    std::vector<EnabledProvider> providers = read_providers(dir);
-    if (providers.empty()) continue;
+    std::vector<EnabledProvider> providers = read_providers(dir).providers;
     Fd dir_fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (const std::string& name : consumer_sockets(dir)) {
-      Fd socket = connect_to(dir, dir_fd.get(), name);
-      if (socket) targets_->consumers.push_back({providers, std::move(socket)});
+      const std::string path = dir + "/" + name;
+      // A consumer already reached keeps its channel and what waits in it.
+      auto kept = std::find_if(previous.begin(), previous.end(), [&](const Targets::Consumer& c) {
+        return c.path == path && !has_hung_up(c.channel);
+      });
+      if (kept != previous.end()) {
+        targets_->consumers.push_back({path, providers, std::move(kept->channel)});
+        previous.erase(kept);
+      } else if (auto channel = connect_producer(dir, dir_fd.get(), name)) {
+        targets_->consumers.push_back({path, providers, std::move(*channel)});
+      }
     }
   }
 }
 
 size_t PresentEmitter::emit(const Guid& provider, uint16_t event_id, uint8_t level) {
   const auto now = std::chrono::steady_clock::now();
-  if (targets_->stale || now - refreshed_ >= kRefreshInterval) {
+  if (targets_->stale || now - refreshed_ >= kRefreshInterval ||
+      targets_->forks != forks.load(std::memory_order_relaxed)) {
     refresh();
     refreshed_ = now;
   }
-  const WireMessage message = make_message(WireKind::Event, provider, event_id, level);
+  const EventWire event = make_event(provider, event_id, level, filetime_now());
   size_t reached = 0;
   for (auto& consumer : targets_->consumers) {
     if (!is_enabled(consumer.providers, provider, level)) continue;
-    ssize_t sent =
-        ::send(consumer.socket.get(), &message, sizeof message, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent == static_cast<ssize_t>(sizeof message)) {
+    ssize_t written = ::write(consumer.channel.buffer.get(), &event, sizeof event);
+    if (written == static_cast<ssize_t>(sizeof event)) {
       ++reached;
-    } else if (errno == ECONNREFUSED || errno == ENOTCONN) {
+    } else if (written < 0 && errno == EAGAIN) {
+      ++dropped_;  // the consumer's buffer is full: the newest event goes
+    } else {
       targets_->stale = true;
     }
   }

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +42,9 @@ int Fd::release() {
 }
 
 namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t kEpochDifferenceSeconds = 11'644'473'600;
 
 // A folder that must be ours and closed to everyone else.
 Code make_private_dir(const std::string& path) {
@@ -130,6 +135,17 @@ RootLock::~RootLock() {
   if (fd_) ::flock(fd_.get(), LOCK_UN);
 }
 
+SessionEntry inspect_session(const std::string& dir) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    return errno == ENOENT ? SessionEntry::Missing : SessionEntry::NotOurs;
+  }
+  if (st.st_uid != ::geteuid()) return SessionEntry::NotOurs;
+  if (!S_ISDIR(st.st_mode)) return SessionEntry::Damaged;
+  if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) return SessionEntry::NotOurs;
+  return read_session_id(dir) ? SessionEntry::Running : SessionEntry::Damaged;
+}
+
 Code check_session_dir(const std::string& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) {
@@ -160,29 +176,30 @@ uint64_t random_u64() {
   return value;
 }
 
-std::vector<EnabledProvider> read_providers(const std::string& dir) {
-  std::vector<EnabledProvider> providers;
-  auto text = read_file(dir + "/providers");
-  if (!text) return providers;
+ProviderList read_providers(const std::string& dir) {
+  ProviderList list;
+  auto text = read_file(dir + "/" + std::string(kProvidersFile));
+  if (!text) return list;
   std::istringstream lines(*text);
-  std::string guid_text;
+  std::string word;
+  if (!(lines >> word) || word != "generation" || !(lines >> list.generation)) return {};
   unsigned level = 0;
-  while (lines >> guid_text >> level) {
+  while (lines >> word >> level) {
     EnabledProvider p{};
-    if (unhex(guid_text, &p.guid, sizeof p.guid) && level <= 255) {
+    if (unhex(word, &p.guid, sizeof p.guid) && level <= 255) {
       p.level = static_cast<uint8_t>(level);
-      providers.push_back(p);
+      list.providers.push_back(p);
     }
   }
-  return providers;
+  return list;
 }
 
-bool write_providers(const std::string& dir, const std::vector<EnabledProvider>& providers) {
-  std::string text;
-  for (const EnabledProvider& p : providers) {
+bool write_providers(const std::string& dir, const ProviderList& list) {
+  std::string text = "generation " + std::to_string(list.generation) + "\n";
+  for (const EnabledProvider& p : list.providers) {
     text += hex(&p.guid, sizeof p.guid) + " " + std::to_string(p.level) + "\n";
   }
-  return write_file_atomically(dir, "providers", text);
+  return write_file_atomically(dir, std::string(kProvidersFile), text);
 }
 
 bool is_enabled(const std::vector<EnabledProvider>& providers, const Guid& provider,
@@ -244,46 +261,36 @@ std::optional<sockaddr_un> socket_address(const std::string& dir, int dir_fd,
   return address;
 }
 
-WireMessage make_message(WireKind kind, const Guid& provider, uint16_t event_id, uint8_t level) {
-  WireMessage m{};
-  m.magic = kWireMagic;
-  m.version = kWireVersion;
-  m.kind = kind;
-  m.level = level;
-  m.provider = provider;
-  m.event_id = event_id;
-  return m;
+EventWire make_event(const Guid& provider, uint16_t event_id, uint8_t level, int64_t timestamp) {
+  EventWire e{};
+  e.magic = kEventMagic;
+  e.version = kWireVersion;
+  e.level = level;
+  e.event_id = event_id;
+  e.provider = provider;
+  e.timestamp = timestamp;
+  return e;
 }
 
-bool is_well_formed(const WireMessage& m) {
-  return m.magic == kWireMagic && m.version == kWireVersion &&
-         static_cast<uint8_t>(m.kind) <= static_cast<uint8_t>(WireKind::ProvidersChanged);
+bool is_well_formed(const EventWire& e) {
+  return e.magic == kEventMagic && e.version == kWireVersion;
 }
 
-void notify_consumers(const std::string& dir, WireKind kind) {
-  Fd dir_fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  Fd sock(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!sock) return;
-  const WireMessage message = make_message(kind);
-  for (const std::string& name : consumer_sockets(dir)) {
-    auto address = socket_address(dir, dir_fd.get(), name);
-    if (!address) continue;
-    ::sendto(sock.get(), &message, sizeof message, MSG_DONTWAIT | MSG_NOSIGNAL,
-             reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-  }
+int64_t filetime_now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return (static_cast<int64_t>(t.tv_sec) + kEpochDifferenceSeconds) * 10'000'000 + t.tv_nsec / 100;
 }
 
-void remove_session_files(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d != nullptr) {
-    while (dirent* entry = ::readdir(d)) {
-      std::string_view name(entry->d_name);
-      if (name == "." || name == "..") continue;
-      ::unlink((dir + "/" + std::string(name)).c_str());
-    }
-    ::closedir(d);
-  }
-  ::rmdir(dir.c_str());
+std::optional<std::string> move_session_aside(const std::string& root, const std::string& dir) {
+  std::string aside = sessions_dir(root) + "/.ended-" + std::to_string(random_u64());
+  if (::rename(dir.c_str(), aside.c_str()) != 0) return std::nullopt;
+  return aside;
+}
+
+void remove_session_files(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
 }
 
 }  // namespace etw::sys::linux_trace
