@@ -35,20 +35,22 @@ fn decode(s: vec3f) -> vec3f {
 
 }  // namespace
 
-PremultiplyPass::PremultiplyPass(const Device& device, const TextureView& frame,
-                                 TextureFormat format) {
+PremultiplyPass::PremultiplyPass(const Device& device, TextureFormat format) : format_(format) {
   const BindGroupLayoutEntry entry{0, shader_stage::Fragment, BindingKind::FloatTexture2D};
-  BindGroupLayout layout = device.create_bind_group_layout({&entry, 1}, "premultiply");
+  layout_ = device.create_bind_group_layout({&entry, 1}, "premultiply");
   ShaderModule module = device.create_shader_module(kShader, "premultiply");
   RenderPipelineDesc desc;
   desc.label = "premultiply";
-  desc.bind_group_layouts = {&layout};
+  desc.bind_group_layouts = {&layout_};
   desc.module = &module;
   desc.fragment_entry = is_srgb(format) ? "fs_srgb" : "fs_plain";
   desc.targets = {{.format = format, .blend = std::nullopt}};
   pipeline_ = device.create_render_pipeline(desc);
+}
+
+void PremultiplyPass::set_frame(const Device& device, const TextureView& frame) {
   const BindGroupEntry bound{.binding = 0, .texture_view = &frame};
-  bind_group_ = device.create_bind_group(layout, {&bound, 1}, "premultiply");
+  bind_group_ = device.create_bind_group(layout_, {&bound, 1}, "premultiply");
 }
 
 void PremultiplyPass::encode(CommandEncoder& encoder, const TextureView& target) const {

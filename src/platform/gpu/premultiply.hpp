@@ -14,14 +14,19 @@ namespace velmora::gpu {
 class PremultiplyPass {
  public:
   PremultiplyPass() = default;
-  // `frame` is read (it needs TextureBinding usage); the targets have `format`, the frame's own.
-  PremultiplyPass(const Device& device, const TextureView& frame, TextureFormat format);
+  // For frames and targets of `format` (both the same).
+  PremultiplyPass(const Device& device, TextureFormat format);
 
   explicit operator bool() const { return static_cast<bool>(pipeline_); }
-  // Records the pass that fills `target` (same size as the frame).
+  TextureFormat format() const { return format_; }
+  // The frame to read from now on (it needs TextureBinding usage); again after each resize.
+  void set_frame(const Device& device, const TextureView& frame);
+  // Records the pass that fills `target` (the frame's size) from the frame.
   void encode(CommandEncoder& encoder, const TextureView& target) const;
 
  private:
+  TextureFormat format_ = TextureFormat::Undefined;
+  BindGroupLayout layout_;
   RenderPipeline pipeline_;
   BindGroup bind_group_;
 };

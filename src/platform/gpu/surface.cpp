@@ -119,6 +119,7 @@ std::optional<TextureFormat> SurfaceTarget::preferred_format(const Adapter& adap
 
 void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config) {
   State& s = *state_;
+  const bool same_device = s.device.raw() == device.raw();
   s.device = device.clone();
   s.config = config;
   if (std::find(s.present_modes.begin(), s.present_modes.end(), config.present_mode) ==
@@ -127,7 +128,6 @@ void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config)
   s.frame_texture.reset();
   s.offscreen.reset();
   s.offscreen_view.reset();
-  s.premultiply = {};
 
   if (s.path == PresentPath::WindowCopy) {
     s.offscreen = device.create_texture({"window frame", config.width, config.height, config.format,
@@ -145,7 +145,12 @@ void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config)
     s.offscreen = device.create_texture({"window frame", config.width, config.height, config.format,
                                          config.usage | texture_usage::TextureBinding});
     s.offscreen_view = s.offscreen.create_view();
-    s.premultiply = PremultiplyPass(device, s.offscreen_view, config.format);
+    // Resizes keep the pipeline; only the frame it reads changes.
+    if (!same_device || s.premultiply.format() != config.format)
+      s.premultiply = PremultiplyPass(device, config.format);
+    s.premultiply.set_frame(device, s.offscreen_view);
+  } else {
+    s.premultiply = {};
   }
   // Premultiplied where offered; OpenGL ES offers only Opaque, and its alpha still reaches the
   // compositor through the window's visual (premultiplied by the last pass).
