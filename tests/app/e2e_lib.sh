@@ -11,20 +11,26 @@ fail() {
 }
 
 e2e_setup() {
+  e2e_setup_without_display
+  DISPLAY_NAME=$("$XENV" start)
+  export DISPLAY=$DISPLAY_NAME
+}
+
+# The working directory and runtime folder only; DISPLAY is left to the caller.
+e2e_setup_without_display() {
   # The GPU library and the software Vulkan driver the program runs on here.
   source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmora-e2e.XXXXXX")
   export XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
-  DISPLAY_NAME=$("$XENV" start)
-  export DISPLAY=$DISPLAY_NAME
+  DISPLAY_NAME=
   trap e2e_teardown EXIT
 }
 
 e2e_teardown() {
   local pid
   for pid in ${PIDS:-}; do kill -9 "$pid" 2>/dev/null || true; done
-  "$XENV" stop "$DISPLAY_NAME" || true
+  if [ -n "$DISPLAY_NAME" ]; then "$XENV" stop "$DISPLAY_NAME" || true; fi
   rm -rf "$WORK"
 }
 

@@ -1,11 +1,14 @@
 // The window and presentation under a virtual display with a compositor (run through
-// scripts/launch.sh --xvfb): attributes, user events from other threads, and the desktop showing
-// through a 0.25-alpha clear on both back ends.
+// scripts/launch.sh --xvfb): attributes, user events from other threads, the desktop showing
+// through a 0.25-alpha clear, and a translucent rectangle composited as drawn, on both back ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +111,74 @@ TEST(Window, ClipboardAndCursor) {
 
 // ---- presentation ----
 
+// A window with a surface target configured for one back end's preferred (sRGB) format.
+struct Presenting {
+  std::unique_ptr<Window> window;
+  gpu::Instance instance;
+  std::optional<gpu::SurfaceTarget> target;
+  gpu::Device device;
+  gpu::Queue queue;
+  gpu::TextureFormat format = gpu::TextureFormat::Undefined;
+  PhysicalSize size;
+
+  // Renders through `draw` (given the frame's view) and presents, 30 times, letting the
+  // compositor catch up in between.
+  template <class Draw>
+  void show(Draw&& draw) {
+    for (int i = 0; i < 30; ++i) {
+      auto acquired = target->acquire();
+      ASSERT_TRUE(acquired) << gpu::surface_error_name(acquired.error());
+      gpu::CommandEncoder encoder = device.create_command_encoder();
+      draw(encoder, acquired.value().view);
+      queue.submit(encoder.finish());
+      ASSERT_TRUE(target->present());
+      pump(*window, std::chrono::milliseconds(16));
+    }
+  }
+  std::vector<ScreenPixel> screen() const {
+    return screen_under(window->native(), static_cast<int>(size.width),
+                        static_cast<int>(size.height));
+  }
+  void screenshot(const std::string& name) const {
+    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+      const std::string command = std::string("import -window root ") + dir + "/" + name + ".png";
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+  }
+};
+
+void open_presenting(gpu::BackendKind kind, gpu::PresentPath path, Presenting& p) {
+  p.window = open_window();
+  ASSERT_TRUE(p.window);
+  auto instance = gpu::Instance::create({kind});
+  ASSERT_TRUE(instance) << instance.error();
+  p.instance = std::move(instance.value());
+  auto target = gpu::SurfaceTarget::create(p.instance, p.window->native());
+  ASSERT_TRUE(target) << target.error();
+  p.target.emplace(std::move(target.value()));
+  auto adapter = p.instance.request_adapter({.compatible_surface = p.target->compatible_surface()});
+  ASSERT_TRUE(adapter);
+  auto format = p.target->preferred_format(*adapter);
+  ASSERT_TRUE(format);
+  EXPECT_EQ(p.target->path(), path);
+  EXPECT_TRUE(gpu::is_srgb(*format)) << static_cast<uint32_t>(*format);
+  p.format = *format;
+  auto device = adapter->request_device();
+  ASSERT_TRUE(device) << device.error();
+  p.device = std::move(device.value());
+  p.queue = p.device.queue();
+  p.size = p.window->client_size();
+  p.target->configure(p.device,
+                      {.format = p.format, .width = p.size.width, .height = p.size.height});
+}
+
+bool near(int a, int b) {
+  return std::abs(a - b) <= 3;
+}
+bool near(const ScreenPixel& p, int r, int g, int b) {
+  return near(p.r, r) && near(p.g, g) && near(p.b, b);
+}
+
 struct PresentCase {
   const char* name;
   gpu::BackendKind kind;
@@ -117,58 +188,22 @@ struct PresentCase {
 class Presentation : public ::testing::TestWithParam<PresentCase> {};
 
 TEST_P(Presentation, DesktopShowsThroughAQuarterAlphaClear) {
-  auto window = open_window();
-  ASSERT_TRUE(window);
-  auto instance = gpu::Instance::create({GetParam().kind});
-  ASSERT_TRUE(instance) << instance.error();
-  auto target = gpu::SurfaceTarget::create(instance.value(), window->native());
-  ASSERT_TRUE(target) << target.error();
-  auto adapter =
-      instance.value().request_adapter({.compatible_surface = target.value().compatible_surface()});
-  ASSERT_TRUE(adapter);
-  auto format = target.value().preferred_format(*adapter);
-  ASSERT_TRUE(format);
-  EXPECT_EQ(target.value().path(), GetParam().path);
-  EXPECT_TRUE(gpu::is_srgb(*format)) << static_cast<uint32_t>(*format);
-  auto device = adapter->request_device();
-  ASSERT_TRUE(device) << device.error();
-  gpu::Queue queue = device.value().queue();
-  const PhysicalSize size = window->client_size();
-  target.value().configure(device.value(),
-                           {.format = *format, .width = size.width, .height = size.height});
-
-  auto frame = [&] {
-    auto acquired = target.value().acquire();
-    ASSERT_TRUE(acquired) << gpu::surface_error_name(acquired.error());
-    gpu::CommandEncoder encoder = device.value().create_command_encoder();
-    encoder.begin_render_pass({&acquired.value().view,
-                               nullptr,
-                               gpu::LoadOp::Clear,
-                               gpu::StoreOp::Store,
-                               {0.0, 0.0, 0.0, 0.25}});
-    queue.submit(encoder.finish());
-    ASSERT_TRUE(target.value().present());
-  };
-  for (int i = 0; i < 30; ++i) {
-    frame();
-    pump(*window, std::chrono::milliseconds(16));
-  }
-  if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR")) {
-    const std::string command =
-        std::string("import -window root ") + dir + "/present_" + GetParam().name + ".png";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
+  Presenting p;
+  ASSERT_NO_FATAL_FAILURE(open_presenting(GetParam().kind, GetParam().path, p));
+  ASSERT_NO_FATAL_FAILURE(p.show([](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
+    encoder.begin_render_pass(
+        {&view, nullptr, gpu::LoadOp::Clear, gpu::StoreOp::Store, {0.0, 0.0, 0.0, 0.25}});
+  }));
+  p.screenshot(std::string("present_") + GetParam().name);
 
   // The checker (yellow 255,204,0 and grey 85,85,85) at 75 % under black at 25 %.
-  const auto pixels =
-      screen_under(window->native(), static_cast<int>(size.width), static_cast<int>(size.height));
-  ASSERT_EQ(pixels.size(), size_t{size.width} * size.height);
+  const auto pixels = p.screen();
+  ASSERT_EQ(pixels.size(), size_t{p.size.width} * p.size.height);
   int yellow = 0, grey = 0, other = 0;
-  for (const ScreenPixel& p : pixels) {
-    auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
-    if (near(p.r, 191) && near(p.g, 153) && near(p.b, 0))
+  for (const ScreenPixel& px : pixels) {
+    if (near(px, 191, 153, 0))
       ++yellow;
-    else if (near(p.r, 64) && near(p.g, 64) && near(p.b, 64))
+    else if (near(px, 64, 64, 64))
       ++grey;
     else
       ++other;
@@ -176,13 +211,117 @@ TEST_P(Presentation, DesktopShowsThroughAQuarterAlphaClear) {
   EXPECT_GT(yellow, static_cast<int>(pixels.size()) / 3);
   EXPECT_GT(grey, static_cast<int>(pixels.size()) / 3);
   EXPECT_EQ(other, 0) << "e.g. " << pixels[0].r << "," << pixels[0].g << "," << pixels[0].b;
-  EXPECT_EQ(device.value().error_count(), 0u) << device.value().last_error();
+  EXPECT_EQ(p.device.error_count(), 0u) << p.device.last_error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , Presentation,
     ::testing::Values(PresentCase{"Vulkan", gpu::BackendKind::Vulkan, gpu::PresentPath::WindowCopy},
                       PresentCase{"Gles", gpu::BackendKind::Dx11, gpu::PresentPath::DawnSurface}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A translucent grey rectangle over the middle two thirds of the window, drawn the way the graph
+// layers draw (replace blending), with or without multisampling.
+struct RectangleCase {
+  const char* name;
+  gpu::BackendKind kind;
+  gpu::PresentPath path;
+  uint32_t samples;
+};
+
+class TranslucentRectangle : public ::testing::TestWithParam<RectangleCase> {};
+
+constexpr const char* kRectangle = R"(
+@vertex fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4f {
+  var corners = array<vec2f, 6>(vec2f(-1.0, -1.0), vec2f(1.0, -1.0), vec2f(-1.0, 1.0),
+                                vec2f(-1.0, 1.0), vec2f(1.0, -1.0), vec2f(1.0, 1.0));
+  return vec4f(corners[i] * (2.0 / 3.0), 0.0, 1.0);
+}
+@fragment fn fs_main() -> @location(0) vec4f { return vec4f(0.5, 0.5, 0.5, 0.5); }
+)";
+
+double srgb_encode(double linear) {
+  return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+}
+
+TEST_P(TranslucentRectangle, ReachesTheScreenComposited) {
+  Presenting p;
+  ASSERT_NO_FATAL_FAILURE(open_presenting(GetParam().kind, GetParam().path, p));
+  ASSERT_EQ(p.size, (PhysicalSize{240, 120}));  // the rectangle's edges fall between pixels
+  const uint32_t samples = GetParam().samples;
+
+  // The desktop under the window, seen through a fully transparent frame.
+  ASSERT_NO_FATAL_FAILURE(p.show([](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
+    encoder.begin_render_pass({&view, nullptr, gpu::LoadOp::Clear, gpu::StoreOp::Store});
+  }));
+  const auto desktop = p.screen();
+  ASSERT_EQ(desktop.size(), size_t{p.size.width} * p.size.height);
+  for (const ScreenPixel& d : desktop)
+    ASSERT_TRUE(near(d, 255, 204, 0) || near(d, 85, 85, 85)) << d.r << "," << d.g << "," << d.b;
+
+  gpu::ShaderModule module = p.device.create_shader_module(kRectangle, "rectangle");
+  gpu::RenderPipelineDesc desc;
+  desc.module = &module;
+  desc.sample_count = samples;
+  desc.targets = {{.format = p.format, .blend = gpu::BlendState::replace()}};
+  gpu::RenderPipeline pipeline = p.device.create_render_pipeline(desc);
+  gpu::Texture msaa;
+  gpu::TextureView msaa_view;
+  if (samples > 1) {
+    msaa = p.device.create_texture({"rectangle msaa", p.size.width, p.size.height, p.format,
+                                    gpu::texture_usage::RenderAttachment, samples});
+    msaa_view = msaa.create_view();
+  }
+  ASSERT_NO_FATAL_FAILURE(p.show([&](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
+    gpu::RenderPass pass = encoder.begin_render_pass(
+        samples > 1 ? gpu::ColorAttachment{&msaa_view, &view} : gpu::ColorAttachment{&view});
+    pass.set_pipeline(pipeline);
+    pass.draw(6);
+  }));
+  p.screenshot(std::string("rectangle_") + GetParam().name);
+  const auto shown = p.screen();
+  ASSERT_EQ(shown.size(), desktop.size());
+
+  // The target stores the rectangle's colour sRGB-encoded; the compositor adds the premultiplied
+  // stored colour to the desktop behind at (1 - alpha), byte by byte.
+  constexpr double kAlpha = 0.5;
+  const double stored = 255.0 * srgb_encode(0.5);
+  auto over = [&](int desktop_byte) {
+    return static_cast<int>(std::lround(stored * kAlpha + desktop_byte * (1.0 - kAlpha)));
+  };
+  int wrong = 0;
+  std::string first_wrong;
+  std::optional<ScreenPixel> over_yellow, over_grey;
+  for (uint32_t y = 0; y < p.size.height; ++y)
+    for (uint32_t x = 0; x < p.size.width; ++x) {
+      const size_t i = size_t{y} * p.size.width + x;
+      const ScreenPixel& d = desktop[i];
+      const bool inside = x >= 40 && x < 200 && y >= 20 && y < 100;
+      const ScreenPixel want = inside ? ScreenPixel{over(d.r), over(d.g), over(d.b)} : d;
+      const ScreenPixel& got = shown[i];
+      if (inside) (d.r == 255 ? over_yellow : over_grey) = got;
+      if (near(got, want.r, want.g, want.b)) continue;
+      if (wrong++ == 0)
+        first_wrong = "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                      std::to_string(got.r) + "," + std::to_string(got.g) + "," +
+                      std::to_string(got.b) + " instead of " + std::to_string(want.r) + "," +
+                      std::to_string(want.g) + "," + std::to_string(want.b);
+    }
+  EXPECT_EQ(wrong, 0) << first_wrong;
+  ASSERT_TRUE(over_yellow && over_grey);
+  std::printf("rectangle over yellow: %d,%d,%d (expected %d,%d,%d); over grey: %d,%d,%d (%d)\n",
+              over_yellow->r, over_yellow->g, over_yellow->b, over(255), over(204), over(0),
+              over_grey->r, over_grey->g, over_grey->b, over(85));
+  EXPECT_EQ(p.device.error_count(), 0u) << p.device.last_error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TranslucentRectangle,
+    ::testing::Values(
+        RectangleCase{"Vulkan1Sample", gpu::BackendKind::Vulkan, gpu::PresentPath::WindowCopy, 1},
+        RectangleCase{"Vulkan4Samples", gpu::BackendKind::Vulkan, gpu::PresentPath::WindowCopy, 4},
+        RectangleCase{"Gles1Sample", gpu::BackendKind::Dx11, gpu::PresentPath::DawnSurface, 1},
+        RectangleCase{"Gles4Samples", gpu::BackendKind::Dx11, gpu::PresentPath::DawnSurface, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

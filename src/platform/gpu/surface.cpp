@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gpu/internal.hpp"
+#include "platform/gpu/premultiply.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/window/present_x11.hpp"
 
@@ -37,8 +38,12 @@ struct SurfaceTarget::State {
   bool configured = false;
   Texture frame_texture;  // the library's texture acquired last
 
-  // The copy path: the frame is rendered here, read back and put into the window.
+  // With an ARGB window the frame is rendered here (straight alpha) and premultiplied on its
+  // way out: on the copy path while it is put into the window, on the library's surface by a
+  // last pass into the surface's texture.
   Texture offscreen;
+  TextureView offscreen_view;
+  PremultiplyPass premultiply;
   Buffer readback;
   std::unique_ptr<platform::X11Presenter> presenter;
 };
@@ -114,12 +119,15 @@ std::optional<TextureFormat> SurfaceTarget::preferred_format(const Adapter& adap
 
 void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config) {
   State& s = *state_;
+  const bool same_device = s.device.raw() == device.raw();
   s.device = device.clone();
   s.config = config;
   if (std::find(s.present_modes.begin(), s.present_modes.end(), config.present_mode) ==
       s.present_modes.end())
     s.config.present_mode = PresentMode::Fifo;
   s.frame_texture.reset();
+  s.offscreen.reset();
+  s.offscreen_view.reset();
 
   if (s.path == PresentPath::WindowCopy) {
     s.offscreen = device.create_texture({"window frame", config.width, config.height, config.format,
@@ -133,8 +141,19 @@ void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config)
     return;
   }
 
+  if (s.window.argb_visual) {
+    s.offscreen = device.create_texture({"window frame", config.width, config.height, config.format,
+                                         config.usage | texture_usage::TextureBinding});
+    s.offscreen_view = s.offscreen.create_view();
+    // Resizes keep the pipeline; only the frame it reads changes.
+    if (!same_device || s.premultiply.format() != config.format)
+      s.premultiply = PremultiplyPass(device, config.format);
+    s.premultiply.set_frame(device, s.offscreen_view);
+  } else {
+    s.premultiply = {};
+  }
   // Premultiplied where offered; OpenGL ES offers only Opaque, and its alpha still reaches the
-  // compositor through the window's visual.
+  // compositor through the window's visual (premultiplied by the last pass).
   abi::CompositeAlphaMode alpha = abi::CompositeAlphaMode::Auto;
   if (std::find(s.alpha_modes.begin(), s.alpha_modes.end(),
                 abi::CompositeAlphaMode::Premultiplied) != s.alpha_modes.end())
@@ -161,10 +180,12 @@ Result<SurfaceFrame, SurfaceError> SurfaceTarget::acquire() {
     case abi::SurfaceStatus::SuccessOptimal:
     case abi::SurfaceStatus::SuccessSuboptimal: {
       Texture texture(st.texture);
+      const bool suboptimal = st.status == abi::SurfaceStatus::SuccessSuboptimal;
       s.frame_texture = texture.clone();
+      if (s.premultiply)
+        return SurfaceFrame{s.offscreen.clone(), s.offscreen.create_view(), suboptimal};
       TextureView view = texture.create_view();
-      return SurfaceFrame{std::move(texture), std::move(view),
-                          st.status == abi::SurfaceStatus::SuccessSuboptimal};
+      return SurfaceFrame{std::move(texture), std::move(view), suboptimal};
     }
     case abi::SurfaceStatus::Timeout:
       if (st.texture) api().TextureRelease(st.texture);
@@ -184,6 +205,11 @@ Result<void, SurfaceError> SurfaceTarget::present() {
   State& s = *state_;
   if (!s.configured) return err(SurfaceError::Lost);
   if (s.path == PresentPath::DawnSurface) {
+    if (s.premultiply && s.frame_texture) {
+      CommandEncoder encoder = s.device.create_command_encoder();
+      s.premultiply.encode(encoder, s.frame_texture.create_view());
+      s.device.queue().submit(encoder.finish());
+    }
     s.frame_texture.reset();
     api().SurfacePresent(s.surface.raw());
     return {};

@@ -6,9 +6,12 @@
 //   without an alpha visual, where its swapchain is opaque anyway).
 // - WindowCopy: on Vulkan with an ARGB window the library's swapchain is always opaque, so frames
 //   are rendered into an offscreen texture and `present()` copies each one into the window
-//   (XShm where the display has it, else XPutImage). X reads the bytes as premultiplied ARGB,
-//   as the library's surface hands them over on the other path: a translucent black clear with
-//   alpha-blended drawing over it is premultiplied already, so the bytes go over unchanged.
+//   (XShm where the display has it, else XPutImage).
+// Frames are drawn with straight alpha; the compositor reads an ARGB window as premultiplied and
+// blends the stored bytes as they are. So with an ARGB window each colour is multiplied by its
+// alpha, in stored (sRGB-encoded) values, on the way out: by the presenter during the copy, or
+// on the library's surface by a last pass from an offscreen frame into the surface's texture
+// (PremultiplyPass). What the caller draws is the same either way.
 // Either way the caller sees the same thing: acquire a frame, render into its view, submit,
 // present.
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace velmora::platform {
 namespace {
@@ -41,6 +42,17 @@ bool choose_argb_visual() {
   }
   XCloseDisplay(display);
   return found;
+}
+
+// Why SDL's X11 driver would not start. SDL says only "x11 not available" when the display
+// cannot be opened; then the display's name follows, as Xlib reads it from DISPLAY.
+std::string video_failure() {
+  std::string why = SDL_GetError();
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XCloseDisplay(display);
+    return why;
+  }
+  return why + ": cannot open display \"" + XDisplayName(nullptr) + "\"";
 }
 
 bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
@@ -104,7 +116,10 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
   const bool argb = options.transparent && choose_argb_visual();
   // Otherwise SDL asks compositors to unredirect the window, which ends its transparency.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return err(std::string(SDL_GetError()));
+  // X11 only: SDL would otherwise fall back to another driver when the display cannot be opened,
+  // and the failure would show up later, disguised, as a window without X11 underneath.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return err(video_failure());
 
   std::unique_ptr<Window> w(new Window());
   const EventTypes types = event_types();

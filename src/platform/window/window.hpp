@@ -72,8 +72,9 @@ double scale_from_resources(std::string_view resources);
 
 class Window {
  public:
-  // Initialises SDL's video, chooses the ARGB visual when asked for transparency, and opens the
-  // window. The error is SDL's message.
+  // Initialises SDL's video on X11 (no other driver), chooses the ARGB visual when asked for
+  // transparency, and opens the window. The error is SDL's message, followed by the display's
+  // name when that display cannot be opened.
   static Result<std::unique_ptr<Window>, std::string> create(const WindowOptions& options = {});
   ~Window();
   Window(const Window&) = delete;
