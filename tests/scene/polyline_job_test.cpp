@@ -56,5 +56,19 @@ TEST(SmoothPoints, EndsAreTheEndSamplesAndInnerPointsAreMidpoints) {
   EXPECT_EQ(smooth_points(five), (std::vector<glm::vec3>{at(0), at(1.5f), at(2.5f), at(4)}));
 }
 
+TEST(PadLineIndices, PadsToAnEvenCountAndReturnsTheCountToDraw) {
+  struct Case {
+    size_t count, uploaded;
+  };
+  for (const Case c : {Case{0, 0}, Case{24, 24}, Case{18, 20}, Case{9, 10}, Case{15, 18}}) {
+    std::vector<uint16_t> indices(c.count, 7);
+    EXPECT_EQ(pad_line_indices(indices), c.count);
+    ASSERT_EQ(indices.size(), c.uploaded) << c.count;
+    EXPECT_EQ(indices.size() * sizeof(uint16_t) % 4, 0u);
+    for (size_t i = c.count; i < indices.size(); ++i)
+      EXPECT_EQ(indices[i], 0);
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -44,13 +44,6 @@ CpuPolyLine::Band build_band(const DeviceCell& cell, PipelineTarget target, std:
   };
 }
 
-// Every index upload must be a multiple of 4 bytes; the zeros added are never drawn.
-uint32_t pad_indices(std::vector<uint16_t>& indices) {
-  const auto count = static_cast<uint32_t>(indices.size());
-  indices.resize(indices.size() + count % 4, 0);
-  return count;
-}
-
 }  // namespace
 
 CpuPolyLine::Band CpuPolyLine::build_core_pipeline(DeviceCell cell, PipelineTarget target) {
@@ -125,8 +118,8 @@ void CpuPolyLine::on_frame(const gpu::Device&, gpu::CommandEncoder&, const gpu::
                            const FrameStats&, double) {
   std::optional<LineMeshes> meshes = result_receiver.try_recv();
   if (!meshes) return;
-  core_index_count = pad_indices(meshes->core_indices);
-  edge_index_count = pad_indices(meshes->edge_indices);
+  core_index_count = pad_line_indices(meshes->core_indices);
+  edge_index_count = pad_line_indices(meshes->edge_indices);
   queue.write_buffer(core_vertex_buffer, 0, std::span<const glm::vec3>(meshes->core_vertices));
   queue.write_buffer(core_index_buffer, 0, std::span<const uint16_t>(meshes->core_indices));
   queue.write_buffer(edge_vertex_buffer, 0, std::span<const glm::vec3>(meshes->edge_vertices));

@@ -39,4 +39,10 @@ std::vector<glm::vec3> smooth_points(std::span<const glm::vec3> points) {
   return smoothed;
 }
 
+uint32_t pad_line_indices(std::vector<uint16_t>& indices) {
+  const auto count = static_cast<uint32_t>(indices.size());
+  indices.resize(indices.size() + count % 4, 0);
+  return count;
+}
+
 }  // namespace velmora

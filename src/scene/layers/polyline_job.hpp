@@ -32,4 +32,8 @@ std::vector<glm::vec3> line_points(std::span<const double> values, double max);
 // the pair's midpoint for every other.
 std::vector<glm::vec3> smooth_points(std::span<const glm::vec3> points);
 
+// Appends (count mod 4) zero indices, which makes the upload's byte size a multiple of 4, and
+// returns the count before them: the number to draw.
+uint32_t pad_line_indices(std::vector<uint16_t>& indices);
+
 }  // namespace velmora

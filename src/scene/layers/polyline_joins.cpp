@@ -95,21 +95,23 @@ JoinShape join_shape(glm::vec3 a, glm::vec3 p, glm::vec3 b, float w) {
   const glm::vec3 d2 = p2 - b2;
 
   const float g = d1.x * d2.y - d1.y * d2.x;
-  if (-kParallel < g && g < kParallel) return {.kind = JoinCase::Straight, .offsets = offsets};
+  if (-kParallel < g && g < kParallel) {
+    return {.kind = JoinCase::Straight, .offsets = offsets, .g = g};
+  }
 
   const float s = ((a1.y - b2.y) * d2.x - (a1.x - b2.x) * d2.y) / g;
   const float t = ((a1.y - b2.y) * d1.x - (a1.x - b2.x) * d1.y) / g;
   if (!std::isfinite(s) || !std::isfinite(t)) {
-    return {.kind = JoinCase::NoBlock, .offsets = offsets, .s = s, .t = t};
+    return {.kind = JoinCase::NoBlock, .offsets = offsets, .g = g, .s = s, .t = t};
   }
   // A real turn puts the meeting point beyond P on both offset lines. On long steep
   // half-segments a join that turns by a few hundredths of a degree can round s or t to 1 or
   // just below; such a join is straight for drawing purposes, not a gap.
   if (s > 1.0f && t > 1.0f) {
     const glm::vec3 x(a1.x + s * d1.x, a1.y + s * d1.y, 0.0f);
-    return {.kind = JoinCase::Bend, .offsets = offsets, .s = s, .t = t, .miter = x};
+    return {.kind = JoinCase::Bend, .offsets = offsets, .g = g, .s = s, .t = t, .miter = x};
   }
-  return {.kind = JoinCase::Straight, .offsets = offsets, .s = s, .t = t};
+  return {.kind = JoinCase::Straight, .offsets = offsets, .g = g, .s = s, .t = t};
 }
 
 JoinBlocks join_blocks(glm::vec3 a, glm::vec3 p, glm::vec3 b, float half_width, float edge_ratio) {

@@ -27,7 +27,8 @@ enum class JoinCase { Straight, Bend, NoBlock };
 struct JoinShape {
   JoinCase kind;
   JoinOffsets offsets;
-  float s = 0.0f;  // meaningless in the straight case below the parallel limit
+  float g = 0.0f;  // d1 × d2; the lines count as parallel below 0.00001 either way
+  float s = 0.0f;  // 0 when parallel
   float t = 0.0f;
   glm::vec3 miter{0.0f};  // only for a bend
 };
