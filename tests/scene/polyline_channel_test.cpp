@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/layer.hpp"
 #include "scene/layers/cpu_polyline2.hpp"
 
 namespace velmora {
@@ -39,13 +40,17 @@ TEST(PolylineChannels, WindowsOfTwoOrMoreValuesReachTheWorkerInOrder) {
 TEST(PolylineChannels, DropFinishesTheQueuedJobsAndSaysSoOnce) {
   ::testing::internal::CaptureStdout();
   {
-    CpuPolyLine layer = CpuPolyLine::create({}, {});
+    std::vector<Layer> layers;
+    layers.push_back({Layer::CpuPolyLine{CpuPolyLine::create({}, {})}});
+    CpuPolyLine& layer = std::get<Layer::CpuPolyLine>(layers[0].kind).layer;
     std::vector<double> values;
     for (int i = 0; i < 60; ++i) {
       values.push_back(30.0 + (i % 7) * 10.0);
       sample(layer, values);
     }
-    CpuPolyLine moved = std::move(layer);
+    layers.reserve(layers.capacity() + 8);  // moves the layer; the moved-from one says nothing
+    Layer moved = std::move(layers[0]);
+    layers.clear();
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "CpuPolyLineWorker has done\n");
 }

@@ -78,19 +78,6 @@ TEST_F(PolylineLayerTest, TakesOneShapePerTickInOrderAndSkipsShortWindows) {
   EXPECT_EQ(line_of(layer).core_index_count, 0u);
 }
 
-TEST_F(PolylineLayerTest, DropSaysTheWorkerHasDoneOnceAfterMoves) {
-  ::testing::internal::CaptureStdout();
-  {
-    std::vector<Layer> layers;
-    layers.push_back({Layer::CpuPolyLine{make_layer()}});
-    sample(layers[0], {10, 50, 10, 50});
-    layers.reserve(layers.capacity() + 8);  // moves the layer
-    Layer moved = std::move(layers[0]);
-    layers.clear();
-  }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "CpuPolyLineWorker has done\n");
-}
-
 // A window with flat stretches, a near-zero value, sharp spikes and a steep nearly straight run
 // (22, 82, 144) whose join rounds its intersection parameters to about 1.
 const std::vector<double> kWindow{60, 62, 58, 61, 1, 22, 82, 144, 100, 30, 0, 45, 90, 135};
