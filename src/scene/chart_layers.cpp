@@ -15,6 +15,17 @@ Layer bars_of(TaskRunner& tasks, const DeviceCell& device, PipelineTarget target
   return {Layer::CpuBarPoly{std::move(bars)}};
 }
 
+// Core and edge are built at the same time.
+Layer polyline_of(TaskRunner& tasks, const DeviceCell& device, PipelineTarget target) {
+  auto core =
+      tasks.spawn([device, target] { return CpuPolyLine::build_core_pipeline(device, target); });
+  auto edge =
+      tasks.spawn([device, target] { return CpuPolyLine::build_edge_pipeline(device, target); });
+  CpuPolyLine::Band core_band = core.join();
+  CpuPolyLine::Band edge_band = edge.join();
+  return {Layer::CpuPolyLine{CpuPolyLine::create(std::move(core_band), std::move(edge_band))}};
+}
+
 }  // namespace
 
 std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target) {
@@ -31,12 +42,14 @@ std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineT
     case Chart::CpuBarPoly2:
       layers.push_back(bars_of(tasks, device, target, true));
       break;
+    case Chart::CpuPolyLine:
+    case Chart::Default:
+      layers.push_back(polyline_of(tasks, device, target));
+      break;
     case Chart::CpuMesh:
     case Chart::LazyCpuMesh:
-    case Chart::CpuPolyLine:
     case Chart::GpuSpline:
     case Chart::Empty:
-    case Chart::Default:
       break;
   }
 

@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-// Styles whose layers are not built yet fall back to the layers that are: the polyline, mesh and
+// Styles whose layers are not built yet fall back to the layers that are: the mesh and
 // spline styles draw only what else they have and the frame outline.
 std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target);
 

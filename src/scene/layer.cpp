@@ -18,13 +18,22 @@ constexpr std::array<std::string_view, std::variant_size_v<Layer::Kind>> kKindNa
 
 }  // namespace
 
-void Layer::on_sample(const gpu::Device&, const gpu::Queue&, FrameStatsHandle) {
-  // No kind built so far answers a new value; the handle is released on return.
+void Layer::on_sample(const gpu::Device& device, const gpu::Queue& queue, FrameStatsHandle stats) {
+  // Kinds that do not answer a new value release the handle on return.
+  std::visit(Overloaded{
+                 [&](CpuPolyLine& k) { k.layer.on_sample(device, queue, std::move(stats)); },
+                 [](auto&) {},
+             },
+             kind);
 }
 
-void Layer::on_frame(const gpu::Device&, gpu::CommandEncoder&, const gpu::Queue&, const FrameStats&,
-                     double) {
-  // No kind built so far has per-tick work.
+void Layer::on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder,
+                     const gpu::Queue& queue, const FrameStats& stats, double max) {
+  std::visit(Overloaded{
+                 [&](CpuPolyLine& k) { k.layer.on_frame(device, encoder, queue, stats, max); },
+                 [](auto&) {},
+             },
+             kind);
 }
 
 void Layer::draw(gpu::RenderPass& pass) const {
@@ -32,6 +41,7 @@ void Layer::draw(gpu::RenderPass& pass) const {
                  [&](const Frame& k) { k.layer.draw(pass); },
                  [&](const CpuBarPoly& k) { k.layer.draw(pass); },
                  [&](const CpuBarPoly2& k) { k.layer.draw(pass); },
+                 [&](const CpuPolyLine& k) { k.layer.draw(pass); },
                  [](const auto&) {},
              },
              kind);

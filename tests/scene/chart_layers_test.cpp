@@ -35,8 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChartCase{Chart::CpuBarPoly2, {"CpuBarPoly2", "Frame"}},
                       ChartCase{Chart::GpuSplineWithCpuBarPoly, {"CpuBarPoly", "Frame"}},
                       ChartCase{Chart::GpuSpline, {"Frame"}},
-                      ChartCase{Chart::CpuPolyLine, {"Frame"}},
-                      ChartCase{Chart::Default, {"Frame"}}, ChartCase{Chart::CpuMesh, {"Frame"}},
+                      ChartCase{Chart::CpuPolyLine, {"CpuPolyLine", "Frame"}},
+                      ChartCase{Chart::Default, {"CpuPolyLine", "Frame"}},
+                      ChartCase{Chart::CpuMesh, {"Frame"}},
                       ChartCase{Chart::LazyCpuMesh, {"Frame"}}),
     [](const auto& info) { return std::string(debug_name(info.param.chart)); });
 
