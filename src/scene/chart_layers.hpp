@@ -10,8 +10,8 @@
 
 namespace velmora {
 
-// Styles whose layers are not built yet fall back to the layers that are: the polyline, mesh and
-// spline styles draw only what else they have and the frame outline.
+// Styles whose layers are not built yet fall back to the layers that are: the polyline and mesh
+// styles draw only the frame outline.
 std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target);
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "scene/layer.hpp"
 
 #include <array>
+#include <utility>
 
 namespace velmora {
 
@@ -18,13 +19,24 @@ constexpr std::array<std::string_view, std::variant_size_v<Layer::Kind>> kKindNa
 
 }  // namespace
 
-void Layer::on_sample(const gpu::Device&, const gpu::Queue&, FrameStatsHandle) {
-  // No kind built so far answers a new value; the handle is released on return.
+// Kinds without an answer release the statistics handle on return.
+void Layer::on_sample(const gpu::Device& device, const gpu::Queue& queue, FrameStatsHandle stats) {
+  std::visit(Overloaded{
+                 [&](CpuBarPoly& k) { k.layer.on_sample(queue, std::move(stats)); },
+                 [&](CpuBarPoly2& k) { k.layer.on_sample_threaded(std::move(stats)); },
+                 [&](GpuSpline& k) { k.layer.on_sample(device, queue, std::move(stats)); },
+                 [](auto&) {},
+             },
+             kind);
 }
 
-void Layer::on_frame(const gpu::Device&, gpu::CommandEncoder&, const gpu::Queue&, const FrameStats&,
-                     double) {
-  // No kind built so far has per-tick work.
+void Layer::on_frame(const gpu::Device&, gpu::CommandEncoder&, const gpu::Queue& queue,
+                     const FrameStats&, double) {
+  std::visit(Overloaded{
+                 [&](CpuBarPoly2& k) { k.layer.on_frame(queue); },
+                 [](auto&) {},
+             },
+             kind);
 }
 
 void Layer::draw(gpu::RenderPass& pass) const {
@@ -32,6 +44,7 @@ void Layer::draw(gpu::RenderPass& pass) const {
                  [&](const Frame& k) { k.layer.draw(pass); },
                  [&](const CpuBarPoly& k) { k.layer.draw(pass); },
                  [&](const CpuBarPoly2& k) { k.layer.draw(pass); },
+                 [&](const GpuSpline& k) { k.layer.draw(pass); },
                  [](const auto&) {},
              },
              kind);

@@ -16,8 +16,8 @@ struct ChartCase {
 
 class ChartLayersTest : public GpuSceneTest, public ::testing::WithParamInterface<ChartCase> {};
 
-// What each style builds today: the bar styles their bar layer, the styles whose layers are
-// still to come only what else they have; the outline always last.
+// What each style builds today: the bar and spline styles their layers, the styles whose layers
+// are still to come only the outline; the outline always last.
 TEST_P(ChartLayersTest, BuildsTheStylesLayersWithTheOutlineLast) {
   const DeviceCell cell = make_cell(gpu_->device.clone());
   const std::vector<Layer> layers = build_layers(GetParam().chart, cell, {.sample_count = 4});
@@ -30,14 +30,13 @@ TEST_P(ChartLayersTest, BuildsTheStylesLayersWithTheOutlineLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, ChartLayersTest,
-    ::testing::Values(ChartCase{Chart::Empty, {"Frame"}},
-                      ChartCase{Chart::CpuBarPoly, {"CpuBarPoly", "Frame"}},
-                      ChartCase{Chart::CpuBarPoly2, {"CpuBarPoly2", "Frame"}},
-                      ChartCase{Chart::GpuSplineWithCpuBarPoly, {"CpuBarPoly", "Frame"}},
-                      ChartCase{Chart::GpuSpline, {"Frame"}},
-                      ChartCase{Chart::CpuPolyLine, {"Frame"}},
-                      ChartCase{Chart::Default, {"Frame"}}, ChartCase{Chart::CpuMesh, {"Frame"}},
-                      ChartCase{Chart::LazyCpuMesh, {"Frame"}}),
+    ::testing::Values(
+        ChartCase{Chart::Empty, {"Frame"}}, ChartCase{Chart::CpuBarPoly, {"CpuBarPoly", "Frame"}},
+        ChartCase{Chart::CpuBarPoly2, {"CpuBarPoly2", "Frame"}},
+        ChartCase{Chart::GpuSplineWithCpuBarPoly, {"CpuBarPoly", "GpuSpline", "Frame"}},
+        ChartCase{Chart::GpuSpline, {"GpuSpline", "Frame"}},
+        ChartCase{Chart::CpuPolyLine, {"Frame"}}, ChartCase{Chart::Default, {"Frame"}},
+        ChartCase{Chart::CpuMesh, {"Frame"}}, ChartCase{Chart::LazyCpuMesh, {"Frame"}}),
     [](const auto& info) { return std::string(debug_name(info.param.chart)); });
 
 }  // namespace
