@@ -45,6 +45,15 @@ CpuBarPoly bar_layer(bool threaded) {
   return CpuBarPoly::create({}, {}, {}, {}, {}, 6, threaded);
 }
 
+// Thread counts are compared from a start where the sanitizers' helper threads, which start with
+// a process's first thread, already run.
+class BarWorkerLifetimeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::thread([] {}).join();
+  }
+};
+
 FrameStatsHandle stats_of(int values) {
   FrameStatsHandle stats = make_frame_stats();
   for (int k = 0; k < values; ++k)
@@ -52,7 +61,7 @@ FrameStatsHandle stats_of(int values) {
   return stats;
 }
 
-TEST(BarWorkerLifetimeTest, TheThreadedLayerHasAnUnnamedThreadUntilItIsDropped) {
+TEST_F(BarWorkerLifetimeTest, TheThreadedLayerHasAnUnnamedThreadUntilItIsDropped) {
   const std::set<std::string> before = thread_ids();
   {
     CpuBarPoly layer = bar_layer(true);
@@ -66,7 +75,7 @@ TEST(BarWorkerLifetimeTest, TheThreadedLayerHasAnUnnamedThreadUntilItIsDropped) 
   EXPECT_TRUE(threads_settle_to(before.size()));
 }
 
-TEST(BarWorkerLifetimeTest, TheLayerWithoutWorkerStartsNoThread) {
+TEST_F(BarWorkerLifetimeTest, TheLayerWithoutWorkerStartsNoThread) {
   const size_t before = thread_ids().size();
   CpuBarPoly layer = bar_layer(false);
   EXPECT_EQ(thread_ids().size(), before);
@@ -75,7 +84,7 @@ TEST(BarWorkerLifetimeTest, TheLayerWithoutWorkerStartsNoThread) {
 
 // The drop closes the job channel first: the worker finishes what was queued and ends, so the
 // join returns and every statistics handle sent to it has been let go.
-TEST(BarWorkerLifetimeTest, DroppingWithQueuedJobsFinishesThemAndJoins) {
+TEST_F(BarWorkerLifetimeTest, DroppingWithQueuedJobsFinishesThemAndJoins) {
   const size_t before = thread_ids().size();
   const FrameStatsHandle stats = stats_of(60);
   {
@@ -91,7 +100,7 @@ TEST(BarWorkerLifetimeTest, DroppingWithQueuedJobsFinishesThemAndJoins) {
 
 // Moving the layer into the layer list and the list growing move it again; only the final owner
 // stops the worker, and the moved-from shells join nothing.
-TEST(BarWorkerLifetimeTest, TheWorkerIsJoinedOnceAfterTheLayerWasMovedIntoTheList) {
+TEST_F(BarWorkerLifetimeTest, TheWorkerIsJoinedOnceAfterTheLayerWasMovedIntoTheList) {
   const size_t before = thread_ids().size();
   {
     std::vector<Layer> layers;
