@@ -16,13 +16,6 @@ namespace {
 
 constexpr uint64_t kSegmentBytes = kSplinePointsPerSegment * sizeof(GpuSplineVertex);
 
-gpu::Buffer storage_buffer(const gpu::Device& device, uint64_t size) {
-  return device.create_buffer({.label = "Storage Output Buffer",
-                               .usage = gpu::buffer_usage::Storage | gpu::buffer_usage::CopyDst |
-                                        gpu::buffer_usage::CopySrc,
-                               .size = size});
-}
-
 }  // namespace
 
 GpuSplineCompute GpuSpline::build_compute(DeviceCell cell) {
@@ -30,7 +23,11 @@ GpuSplineCompute GpuSpline::build_compute(DeviceCell cell) {
   const gpu::Device& device = cell->value.value();
 
   const gpu::ShaderModule module = device.create_shader_module(shaders::catmull);
-  gpu::Buffer ctrl_buffer = storage_buffer(device, kSplineControlBytes);
+  gpu::Buffer ctrl_buffer =
+      device.create_buffer({.label = "Storage Output Buffer",
+                            .usage = gpu::buffer_usage::Storage | gpu::buffer_usage::CopyDst |
+                                     gpu::buffer_usage::CopySrc,
+                            .size = kSplineControlBytes});
   gpu::Buffer out_buffer =
       device.create_buffer({.label = "Storage Output Buffer",
                             .usage = gpu::buffer_usage::Storage | gpu::buffer_usage::CopySrc,
