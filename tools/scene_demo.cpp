@@ -1,23 +1,21 @@
 // Opens the program's window and draws the graph scene over the transparent background.
-//   scene_demo [--frames N] [--backend vulkan|dx11] [--msaa N] [--chart NAME] [--fps R1,R2,...]
-// With --frames it exits after N presented frames; otherwise when the window is closed.
-// --chart takes the settings file's names ("default", "cpu_polyline", ...; "empty" unless given).
-// --fps feeds frame rates like a present emitter's at those rates (20 values each, in turn, with
-// a jitter of 1%): a full window at the start, then one value a second.
+//   scene_demo [--frames N] [--backend vulkan|dx11] [--msaa N] [--chart NAME]
+//              [--rates LO-HI] [--value-ms MS] [--prefill N]
+// With --frames it exits after N presented frames; otherwise when the window is closed. --chart
+// takes the names of "config.toml" ("cpu_barpoly", "gpu_spline", ...; default "empty"). With
+// --rates the scene is fed frame rates between LO and HI, one every MS milliseconds (default:
+// one per frame) after N at once before the first frame, and every frame runs the scene's tick.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include <fmt/format.h>
 
 #include "etw/syslog.hpp"
 #include "platform/window/window.hpp"
-#include "scene/sample.hpp"
 #include "scene/scene.hpp"
 #include "scene_demo.hpp"
 
@@ -30,43 +28,39 @@ struct Options {
   gpu::BackendSet backends{gpu::BackendKind::Vulkan, gpu::BackendKind::Dx11};
   uint32_t msaa = 4;
   Chart chart = Chart::Empty;
-  std::vector<double> rates;
+  double lowest_rate = 0;  // no rates fed while both are 0
+  double highest_rate = 0;
+  long value_ms = 0;
+  long prefill = 0;
 };
 
-Chart parse_chart(std::string_view text) {
-  for (uint8_t v = 0; v <= static_cast<uint8_t>(Chart::Default); ++v) {
-    if (name(static_cast<Chart>(v)) == text) return static_cast<Chart>(v);
+std::optional<Chart> chart_named(std::string_view text) {
+  for (uint8_t c = 0; c <= static_cast<uint8_t>(Chart::Default); ++c) {
+    if (name(static_cast<Chart>(c)) == text) return static_cast<Chart>(c);
   }
-  fmt::print(stderr, "unknown chart {}\n", text);
-  std::exit(2);
+  return std::nullopt;
 }
 
-std::vector<double> parse_rates(std::string_view text) {
-  std::vector<double> rates;
-  while (!text.empty()) {
-    const size_t comma = text.find(',');
-    rates.push_back(std::atof(std::string(text.substr(0, comma)).c_str()));
-    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-  }
-  return rates;
-}
-
-// Mean frame intervals (100-ns units) of an emitter presenting at each rate in turn.
-class EmitterValues {
+// Frame rates spread over [lo, hi] in a fixed pseudo-random order, as an uneven game would give.
+class RateFeed {
  public:
-  explicit EmitterValues(std::vector<double> rates) : rates_(std::move(rates)) {}
-  bool empty() const { return rates_.empty(); }
-  double next() {
-    const double rate = rates_[(count_++ / 20) % rates_.size()];
-    return 10'000'000.0 / (rate * (1.0 + jitter_(rng_)));
+  RateFeed(double lo, double hi) : lo_(lo), hi_(hi) {}
+  double next_interval() {
+    state_ = state_ * 1664525u + 1013904223u;
+    const double rate = lo_ + (hi_ - lo_) * (state_ >> 8) / double(1u << 24);
+    return 10'000'000.0 / rate;  // 100-ns units
   }
 
  private:
-  std::vector<double> rates_;
-  size_t count_ = 0;
-  std::mt19937 rng_{7};
-  std::uniform_real_distribution<double> jitter_{-0.01, 0.01};
+  double lo_, hi_;
+  uint32_t state_ = 12345;
 };
+
+void tick(Scene& scene) {
+  gpu::CommandEncoder encoder = scene.device.create_command_encoder();
+  scene.on_frame(encoder);
+  scene.queue.submit(encoder.finish());
+}
 
 Options parse(int argc, char** argv) {
   Options options;
@@ -79,10 +73,15 @@ Options parse(int argc, char** argv) {
       options.backends = {value == "dx11" ? gpu::BackendKind::Dx11 : gpu::BackendKind::Vulkan};
     } else if (flag == "--msaa") {
       options.msaa = static_cast<uint32_t>(std::atol(argv[i + 1]));
-    } else if (flag == "--chart") {
-      options.chart = parse_chart(value);
-    } else if (flag == "--fps") {
-      options.rates = parse_rates(value);
+    } else if (flag == "--chart" && chart_named(value)) {
+      options.chart = *chart_named(value);
+    } else if (flag == "--rates" && std::sscanf(argv[i + 1], "%lf-%lf", &options.lowest_rate,
+                                                &options.highest_rate) == 2) {
+      continue;
+    } else if (flag == "--value-ms") {
+      options.value_ms = std::atol(argv[i + 1]);
+    } else if (flag == "--prefill") {
+      options.prefill = std::atol(argv[i + 1]);
     } else {
       fmt::print(stderr, "unknown option {}\n", flag);
       std::exit(2);
@@ -125,18 +124,19 @@ int main(int argc, char** argv) {
   fmt::print("{}\n", init.value().init_log);
   std::fflush(stdout);
 
-  // A window that is full from the start: the layers see only its last value.
-  EmitterValues values(options.rates);
-  for (size_t i = 1; !values.empty() && i < kFrameStatsWindow; ++i)
-    record_sample(*scene.settings, *scene.stats, values.next());
-  if (!values.empty()) scene.on_sample(values.next());
-
+  RateFeed feed(options.lowest_rate, options.highest_rate);
+  const bool feeding = options.highest_rate > 0;
+  for (long k = 0; feeding && k < options.prefill; ++k)
+    scene.on_sample(feed.next_interval());
+  auto last_value = std::chrono::steady_clock::now();
   for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
     if (!handle_events(*window.value(), scene)) break;
-    if (!values.empty() && frame % 60 == 59) scene.on_sample(values.next());
-    gpu::CommandEncoder encoder = scene.device.create_command_encoder();
-    scene.on_frame(encoder);
-    scene.queue.submit(encoder.finish());
+    const auto now = std::chrono::steady_clock::now();
+    if (feeding && now - last_value >= std::chrono::milliseconds(options.value_ms)) {
+      scene.on_sample(feed.next_interval());
+      last_value = now;
+    }
+    if (feeding) tick(scene);
     if (auto drawn = demo::render_frame(scene); !drawn) fmt::print("{}\n", drawn.error());
     std::this_thread::sleep_for(std::chrono::microseconds(16'666));
   }

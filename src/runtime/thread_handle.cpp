@@ -16,7 +16,7 @@ ThreadHandle ThreadHandle::spawn(std::string name, std::function<void()> body) {
   try {
     handle.thread_ =
         std::thread([name = handle.name_, failure = handle.failure_.get(), body = std::move(body)] {
-          etw::name_this_thread(name);
+          if (!name.empty()) etw::name_this_thread(name);
           try {
             body();
           } catch (const std::exception& e) {

@@ -14,8 +14,8 @@ namespace velmora {
 
 class ThreadHandle {
  public:
-  // Starts `body` on a new thread named `name`; a thread that cannot be started stops the
-  // program with a diagnostic on the error stream.
+  // Starts `body` on a new thread named `name` (an empty name leaves it unnamed); a thread that
+  // cannot be started stops the program with a diagnostic on the error stream.
   static ThreadHandle spawn(std::string name, std::function<void()> body);
 
   ThreadHandle(ThreadHandle&&) noexcept = default;

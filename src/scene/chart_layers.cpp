@@ -26,6 +26,14 @@ Layer polyline_of(TaskRunner& tasks, const DeviceCell& device, PipelineTarget ta
   return {Layer::CpuPolyLine{CpuPolyLine::create(std::move(core_band), std::move(edge_band))}};
 }
 
+// The two spline builders run at the same time; the compute side is awaited first.
+Layer spline_of(TaskRunner& tasks, const DeviceCell& device, PipelineTarget target) {
+  auto compute = tasks.spawn([device] { return GpuSpline::build_compute(device); });
+  auto render = tasks.spawn([device, target] { return GpuSpline::build_render(device, target); });
+  GpuSplineCompute computed = compute.join();
+  return {Layer::GpuSpline{GpuSpline::assemble(std::move(computed), render.join())}};
+}
+
 }  // namespace
 
 std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target) {
@@ -36,7 +44,6 @@ std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineT
 
   switch (chart) {
     case Chart::CpuBarPoly:
-    case Chart::GpuSplineWithCpuBarPoly:
       layers.push_back(bars_of(tasks, device, target, false));
       break;
     case Chart::CpuBarPoly2:
@@ -46,9 +53,15 @@ std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineT
     case Chart::Default:
       layers.push_back(polyline_of(tasks, device, target));
       break;
+    case Chart::GpuSpline:
+      layers.push_back(spline_of(tasks, device, target));
+      break;
+    case Chart::GpuSplineWithCpuBarPoly:
+      layers.push_back(bars_of(tasks, device, target, false));
+      layers.push_back(spline_of(tasks, device, target));
+      break;
     case Chart::CpuMesh:
     case Chart::LazyCpuMesh:
-    case Chart::GpuSpline:
     case Chart::Empty:
       break;
   }

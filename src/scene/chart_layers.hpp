@@ -10,8 +10,7 @@
 
 namespace velmora {
 
-// Styles whose layers are not built yet fall back to the layers that are: the mesh and
-// spline styles draw only what else they have and the frame outline.
+// The mesh styles draw only the frame outline so far.
 std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target);
 
 }  // namespace velmora

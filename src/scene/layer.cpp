@@ -1,6 +1,7 @@
 #include "scene/layer.hpp"
 
 #include <array>
+#include <utility>
 
 namespace velmora {
 
@@ -18,10 +19,13 @@ constexpr std::array<std::string_view, std::variant_size_v<Layer::Kind>> kKindNa
 
 }  // namespace
 
+// Kinds without an answer release the statistics handle on return.
 void Layer::on_sample(const gpu::Device& device, const gpu::Queue& queue, FrameStatsHandle stats) {
-  // Kinds that do not answer a new value release the handle on return.
   std::visit(Overloaded{
+                 [&](CpuBarPoly& k) { k.layer.on_sample(queue, std::move(stats)); },
+                 [&](CpuBarPoly2& k) { k.layer.on_sample_threaded(std::move(stats)); },
                  [&](CpuPolyLine& k) { k.layer.on_sample(device, queue, std::move(stats)); },
+                 [&](GpuSpline& k) { k.layer.on_sample(device, queue, std::move(stats)); },
                  [](auto&) {},
              },
              kind);
@@ -30,6 +34,7 @@ void Layer::on_sample(const gpu::Device& device, const gpu::Queue& queue, FrameS
 void Layer::on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder,
                      const gpu::Queue& queue, const FrameStats& stats, double max) {
   std::visit(Overloaded{
+                 [&](CpuBarPoly2& k) { k.layer.on_frame(queue); },
                  [&](CpuPolyLine& k) { k.layer.on_frame(device, encoder, queue, stats, max); },
                  [](auto&) {},
              },
@@ -42,6 +47,7 @@ void Layer::draw(gpu::RenderPass& pass) const {
                  [&](const CpuBarPoly& k) { k.layer.draw(pass); },
                  [&](const CpuBarPoly2& k) { k.layer.draw(pass); },
                  [&](const CpuPolyLine& k) { k.layer.draw(pass); },
+                 [&](const GpuSpline& k) { k.layer.draw(pass); },
                  [](const auto&) {},
              },
              kind);

@@ -1,8 +1,11 @@
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gpu_fixture.hpp"
+#include "platform/gpu/readback.hpp"
 #include "scene/chart_layers.hpp"
 #include "scene/device_cell.hpp"
 
@@ -16,8 +19,8 @@ struct ChartCase {
 
 class ChartLayersTest : public GpuSceneTest, public ::testing::WithParamInterface<ChartCase> {};
 
-// What each style builds today: the bar styles their bar layer, the styles whose layers are
-// still to come only what else they have; the outline always last.
+// What each style builds today: the bar and spline styles their layers, the styles whose layers
+// are still to come only the outline; the outline always last.
 TEST_P(ChartLayersTest, BuildsTheStylesLayersWithTheOutlineLast) {
   const DeviceCell cell = make_cell(gpu_->device.clone());
   const std::vector<Layer> layers = build_layers(GetParam().chart, cell, {.sample_count = 4});
@@ -28,13 +31,40 @@ TEST_P(ChartLayersTest, BuildsTheStylesLayersWithTheOutlineLast) {
   EXPECT_EQ(cell.use_count(), 1) << "a builder kept the device cell";
 }
 
+// A run of values, ticks and draws as the event loop makes them, for every style; the fixture
+// fails the test on any error the GPU reports.
+TEST_P(ChartLayersTest, ValuesTicksAndDrawsRaiseNoGpuError) {
+  std::vector<Layer> layers =
+      build_layers(GetParam().chart, make_cell(gpu_->device.clone()), {.sample_count = 4});
+  const FrameStatsHandle stats = make_frame_stats();
+  const auto target =
+      gpu::OffscreenTarget::create(gpu_->device, 240, 120, gpu::TextureFormat::BGRA8UnormSrgb, 4);
+  for (int k = 0; k < 64; ++k) {
+    {
+      std::unique_lock lock(stats->mutex);
+      stats->value.push(60.0 + (k * 29 % 85));
+    }
+    for (Layer& layer : layers)
+      layer.on_sample(gpu_->device, gpu_->queue, stats);
+    gpu::CommandEncoder encoder = gpu_->device.create_command_encoder();
+    {
+      std::shared_lock lock(stats->mutex);
+      for (Layer& layer : layers)
+        layer.on_frame(gpu_->device, encoder, gpu_->queue, stats->value, stats->value.max);
+    }
+    gpu_->queue.submit(encoder.finish());
+    if (k % 16 == 15) render(layers, target);
+  }
+  gpu_->device.wait_idle();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Styles, ChartLayersTest,
     ::testing::Values(ChartCase{Chart::Empty, {"Frame"}},
                       ChartCase{Chart::CpuBarPoly, {"CpuBarPoly", "Frame"}},
                       ChartCase{Chart::CpuBarPoly2, {"CpuBarPoly2", "Frame"}},
-                      ChartCase{Chart::GpuSplineWithCpuBarPoly, {"CpuBarPoly", "Frame"}},
-                      ChartCase{Chart::GpuSpline, {"Frame"}},
+                      ChartCase{Chart::GpuSplineWithCpuBarPoly, {"CpuBarPoly", "GpuSpline", "Frame"}},
+                      ChartCase{Chart::GpuSpline, {"GpuSpline", "Frame"}},
                       ChartCase{Chart::CpuPolyLine, {"CpuPolyLine", "Frame"}},
                       ChartCase{Chart::Default, {"CpuPolyLine", "Frame"}},
                       ChartCase{Chart::CpuMesh, {"Frame"}},
