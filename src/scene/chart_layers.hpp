@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "etw/syslog.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/layer.hpp"
 #include "settings.hpp"
@@ -12,6 +13,8 @@ namespace velmora {
 
 // Styles whose layers are not built yet fall back to the layers that are: the polyline, mesh and
 // spline styles draw only what else they have and the frame outline.
-std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target);
+// The mesh layers report their threads' ends into `sys_log` when dropped.
+std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target,
+                                const etw::SysLog& sys_log);
 
 }  // namespace velmora

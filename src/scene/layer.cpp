@@ -18,13 +18,22 @@ constexpr std::array<std::string_view, std::variant_size_v<Layer::Kind>> kKindNa
 
 }  // namespace
 
-void Layer::on_sample(const gpu::Device&, const gpu::Queue&, FrameStatsHandle) {
-  // No kind built so far answers a new value; the handle is released on return.
+void Layer::on_sample(const gpu::Device&, const gpu::Queue& queue, FrameStatsHandle stats) {
+  std::visit(Overloaded{
+                 [&](CpuMesh& k) { k.layer.on_sample(std::move(stats)); },
+                 [&](LazyCpuMesh& k) { k.layer.on_sample_lazy(queue, std::move(stats)); },
+                 [](auto&) {},
+             },
+             kind);
 }
 
-void Layer::on_frame(const gpu::Device&, gpu::CommandEncoder&, const gpu::Queue&, const FrameStats&,
-                     double) {
-  // No kind built so far has per-tick work.
+void Layer::on_frame(const gpu::Device&, gpu::CommandEncoder&, const gpu::Queue& queue,
+                     const FrameStats&, double) {
+  std::visit(Overloaded{
+                 [&](CpuMesh& k) { k.layer.on_frame(queue); },
+                 [](auto&) {},
+             },
+             kind);
 }
 
 void Layer::draw(gpu::RenderPass& pass) const {
@@ -32,6 +41,8 @@ void Layer::draw(gpu::RenderPass& pass) const {
                  [&](const Frame& k) { k.layer.draw(pass); },
                  [&](const CpuBarPoly& k) { k.layer.draw(pass); },
                  [&](const CpuBarPoly2& k) { k.layer.draw(pass); },
+                 [&](const LazyCpuMesh& k) { k.layer.draw(pass); },
+                 [&](const CpuMesh& k) { k.layer.draw(pass); },
                  [](const auto&) {},
              },
              kind);

@@ -20,7 +20,8 @@ class ChartLayersTest : public GpuSceneTest, public ::testing::WithParamInterfac
 // still to come only what else they have; the outline always last.
 TEST_P(ChartLayersTest, BuildsTheStylesLayersWithTheOutlineLast) {
   const DeviceCell cell = make_cell(gpu_->device.clone());
-  const std::vector<Layer> layers = build_layers(GetParam().chart, cell, {.sample_count = 4});
+  const std::vector<Layer> layers =
+      build_layers(GetParam().chart, cell, {.sample_count = 4}, etw::make_sys_log());
   std::vector<std::string_view> kinds;
   for (const Layer& layer : layers)
     kinds.push_back(layer.kind_name());
@@ -30,14 +31,13 @@ TEST_P(ChartLayersTest, BuildsTheStylesLayersWithTheOutlineLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, ChartLayersTest,
-    ::testing::Values(ChartCase{Chart::Empty, {"Frame"}},
-                      ChartCase{Chart::CpuBarPoly, {"CpuBarPoly", "Frame"}},
-                      ChartCase{Chart::CpuBarPoly2, {"CpuBarPoly2", "Frame"}},
-                      ChartCase{Chart::GpuSplineWithCpuBarPoly, {"CpuBarPoly", "Frame"}},
-                      ChartCase{Chart::GpuSpline, {"Frame"}},
-                      ChartCase{Chart::CpuPolyLine, {"Frame"}},
-                      ChartCase{Chart::Default, {"Frame"}}, ChartCase{Chart::CpuMesh, {"Frame"}},
-                      ChartCase{Chart::LazyCpuMesh, {"Frame"}}),
+    ::testing::Values(
+        ChartCase{Chart::Empty, {"Frame"}}, ChartCase{Chart::CpuBarPoly, {"CpuBarPoly", "Frame"}},
+        ChartCase{Chart::CpuBarPoly2, {"CpuBarPoly2", "Frame"}},
+        ChartCase{Chart::GpuSplineWithCpuBarPoly, {"CpuBarPoly", "Frame"}},
+        ChartCase{Chart::GpuSpline, {"Frame"}}, ChartCase{Chart::CpuPolyLine, {"Frame"}},
+        ChartCase{Chart::Default, {"Frame"}}, ChartCase{Chart::CpuMesh, {"CpuMesh", "Frame"}},
+        ChartCase{Chart::LazyCpuMesh, {"LazyCpuMesh", "Frame"}}),
     [](const auto& info) { return std::string(debug_name(info.param.chart)); });
 
 }  // namespace

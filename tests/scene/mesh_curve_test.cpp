@@ -58,8 +58,7 @@ TEST(MeshCurve, TheStagesGiveTheCurveInOrderWhateverOrderTheSegmentsArriveIn) {
 
   const std::vector<double> samples{10, 50, 20, 90, 40};
   for (size_t k = samples.size() - 1; k-- > 0;)
-    ASSERT_TRUE(
-        segment_sender.send(Segment{k, segment_curve(samples, 90, k, curve_step())}).ok());
+    ASSERT_TRUE(segment_sender.send(Segment{k, segment_curve(samples, 90, k, curve_step())}).ok());
   ASSERT_TRUE(segment_sender.send(EndOfBatch{}).ok());
   std::optional<Curve> curve = curve_receiver.recv();
   ASSERT_TRUE(curve);
@@ -68,18 +67,14 @@ TEST(MeshCurve, TheStagesGiveTheCurveInOrderWhateverOrderTheSegmentsArriveIn) {
   // The whole pipeline through "catmull", with one task per segment.
   auto [job_sender, job_receiver] = make_channel<MeshJob>();
   std::thread catmull(catmull_loop, CatmullStage{std::move(job_receiver), segment_sender});
-  {
-    auto released = std::move(segment_sender);
-  }
+  { auto released = std::move(segment_sender); }
   ASSERT_TRUE(job_sender.send(MeshJob{samples, 90}).ok());
   curve = curve_receiver.recv();
   ASSERT_TRUE(curve);
   EXPECT_EQ(*curve, curve_of(samples));
 
   // Closing the job channel ends both stages, in order, and then the curve channel.
-  {
-    auto released = std::move(job_sender);
-  }
+  { auto released = std::move(job_sender); }
   catmull.join();
   integrate.join();
   EXPECT_FALSE(curve_receiver.recv());

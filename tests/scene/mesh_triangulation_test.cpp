@@ -58,16 +58,20 @@ double signed_area(std::span<const SplineVertex> points) {
 }
 
 struct Coverage {
-  double triangle_area = 0;   // signed, turned the outline's way
+  double triangle_area = 0;     // signed, turned the outline's way
   double largest_inverted = 0;  // the largest triangle turning against the outline
-  int pixels_outside = 0;     // filled, but not under the curve
-  int pixels_missed = 0;      // under the curve, but not filled
+  int pixels_outside = 0;       // filled, but not under the curve
+  int pixels_missed = 0;        // under the curve, but not filled
 };
 
 constexpr int kWidth = 240, kHeight = 120;
 
-double pixel_x(int px) { return (px + 0.5) / (kWidth / 2.0) - 1.0; }
-double pixel_y(int py) { return 1.0 - (py + 0.5) / (kHeight / 2.0); }
+double pixel_x(int px) {
+  return (px + 0.5) / (kWidth / 2.0) - 1.0;
+}
+double pixel_y(int py) {
+  return 1.0 - (py + 0.5) / (kHeight / 2.0);
+}
 
 // Pixel centres inside the outline, row by row with the even-odd rule.
 std::vector<bool> pixels_under(std::span<const SplineVertex> outline) {
@@ -82,7 +86,8 @@ std::vector<bool> pixels_under(std::span<const SplineVertex> outline) {
     }
     for (int px = 0; px < kWidth; ++px) {
       const double x = pixel_x(px);
-      const auto left = std::count_if(crossings.begin(), crossings.end(), [&](double c) { return x < c; });
+      const auto left =
+          std::count_if(crossings.begin(), crossings.end(), [&](double c) { return x < c; });
       under[py * kWidth + px] = left % 2 == 1;
     }
   }
@@ -103,7 +108,8 @@ double pixels_from_outline(std::span<const SplineVertex> outline, double x, doub
     const double ax = a[0] * 120.0, ay = a[1] * 60.0, bx = b[0] * 120.0, by = b[1] * 60.0;
     const double px = x * 120.0, py = y * 60.0, dx = bx - ax, dy = by - ay;
     const double length = dx * dx + dy * dy;
-    const double t = length > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / length, 0.0, 1.0) : 0.0;
+    const double t =
+        length > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / length, 0.0, 1.0) : 0.0;
     nearest = std::min(nearest, std::hypot(px - (ax + t * dx), py - (ay + t * dy)));
   }
   return nearest;
@@ -213,11 +219,12 @@ TEST(MeshTriangulation, RandomWindowsAreCoveredExactlyAndTheLoopEnds) {
     const int kind = shape(random);
     for (double& v : samples) {
       v = rate(random);
-      if (kind == 1 && rate(random) < 120) v = 0;              // runs of zeros
+      if (kind == 1 && rate(random) < 120) v = 0;                 // runs of zeros
       if (kind == 2 && rate(random) < 40) v = rate(random) / 50;  // deep undershoots
-      if (kind == 3) v = 60 + std::round(rate(random) / 60);   // nearly flat
+      if (kind == 3) v = 60 + std::round(rate(random) / 60);      // nearly flat
     }
-    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << ::testing::PrintToString(samples));
+    SCOPED_TRACE(::testing::Message()
+                 << "round " << round << ": " << ::testing::PrintToString(samples));
     expect_covers_exactly_the_area_under_the_curve(samples);
     if (HasFailure()) break;
   }

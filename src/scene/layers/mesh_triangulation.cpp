@@ -146,8 +146,8 @@ class EarClipper {
     float cross = u.x * v.y - u.y * v.x;
     if (std::fabs(cross) < kCollinear) cross = 0.0f;
     const float dot = u.x * v.x + u.y * v.y + u.z * v.z;
-    const float lengths = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z) *
-                          std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float lengths =
+        std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z) * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     const float angle = std::acos(dot / lengths);
 
     collinear_streak_ = cross == 0.0f ? collinear_streak_ + 1 : 0;
@@ -245,7 +245,7 @@ bool tiles_polygon(std::span<const SplineVertex> outline, std::span<const uint16
   double covered = 0.0;
   for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
     const double area = way * signed_area(outline[triangles[t]], outline[triangles[t + 1]],
-                                           outline[triangles[t + 2]]);
+                                          outline[triangles[t + 2]]);
     if (!(area >= -kSliverArea)) return false;
     covered += area;
   }
