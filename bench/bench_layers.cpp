@@ -54,7 +54,8 @@ struct Chart60 {
   uint32_t rng = 7;
 
   explicit Chart60(Chart chart)
-      : layers(build_layers(chart, make_cell(gpu.device.clone()), {.sample_count = 4})) {
+      : layers(build_layers(chart, make_cell(gpu.device.clone()), {.sample_count = 4},
+                            etw::make_sys_log())) {
     for (int k = 0; k < 60; ++k)
       value();
     settle();

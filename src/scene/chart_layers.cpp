@@ -34,9 +34,19 @@ Layer spline_of(TaskRunner& tasks, const DeviceCell& device, PipelineTarget targ
   return {Layer::GpuSpline{GpuSpline::assemble(std::move(computed), render.join())}};
 }
 
+Layer mesh_of(TaskRunner& tasks, const DeviceCell& device, PipelineTarget target,
+              const etw::SysLog& sys_log, bool lazy) {
+  MeshPipeline built =
+      tasks.spawn([device, target] { return LazyCpuMesh::build_pipeline(device, target); }).join();
+  LazyCpuMesh mesh = LazyCpuMesh::create(std::move(built), 0, sys_log);
+  if (lazy) return {Layer::LazyCpuMesh{std::move(mesh)}};
+  return {Layer::CpuMesh{std::move(mesh)}};
+}
+
 }  // namespace
 
-std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target) {
+std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target,
+                                const etw::SysLog& sys_log) {
   TaskRunner tasks;
   std::vector<Layer> layers;
   FrameLayer frame =
@@ -61,7 +71,11 @@ std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineT
       layers.push_back(spline_of(tasks, device, target));
       break;
     case Chart::CpuMesh:
+      layers.push_back(mesh_of(tasks, device, target, sys_log, false));
+      break;
     case Chart::LazyCpuMesh:
+      layers.push_back(mesh_of(tasks, device, target, sys_log, true));
+      break;
     case Chart::Empty:
       break;
   }

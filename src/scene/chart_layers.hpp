@@ -4,13 +4,15 @@
 
 #include <vector>
 
+#include "etw/syslog.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/layer.hpp"
 #include "settings.hpp"
 
 namespace velmora {
 
-// The mesh styles draw only the frame outline so far.
-std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target);
+// The mesh layers report their threads' ends into `sys_log` when dropped.
+std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target,
+                                const etw::SysLog& sys_log);
 
 }  // namespace velmora

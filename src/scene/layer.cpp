@@ -26,6 +26,8 @@ void Layer::on_sample(const gpu::Device& device, const gpu::Queue& queue, FrameS
                  [&](CpuBarPoly2& k) { k.layer.on_sample_threaded(std::move(stats)); },
                  [&](CpuPolyLine& k) { k.layer.on_sample(device, queue, std::move(stats)); },
                  [&](GpuSpline& k) { k.layer.on_sample(device, queue, std::move(stats)); },
+                 [&](CpuMesh& k) { k.layer.on_sample(std::move(stats)); },
+                 [&](LazyCpuMesh& k) { k.layer.on_sample_lazy(queue, std::move(stats)); },
                  [](auto&) {},
              },
              kind);
@@ -36,6 +38,7 @@ void Layer::on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder,
   std::visit(Overloaded{
                  [&](CpuBarPoly2& k) { k.layer.on_frame(queue); },
                  [&](CpuPolyLine& k) { k.layer.on_frame(device, encoder, queue, stats, max); },
+                 [&](CpuMesh& k) { k.layer.on_frame(queue); },
                  [](auto&) {},
              },
              kind);
@@ -48,6 +51,8 @@ void Layer::draw(gpu::RenderPass& pass) const {
                  [&](const CpuBarPoly2& k) { k.layer.draw(pass); },
                  [&](const CpuPolyLine& k) { k.layer.draw(pass); },
                  [&](const GpuSpline& k) { k.layer.draw(pass); },
+                 [&](const LazyCpuMesh& k) { k.layer.draw(pass); },
+                 [&](const CpuMesh& k) { k.layer.draw(pass); },
                  [](const auto&) {},
              },
              kind);

@@ -95,7 +95,8 @@ etw::Result<SceneInit, std::string> Scene::create(gpu::BackendSet backends,
   SurfaceConfigCell config_cell = make_cell(setup.config);
   std::vector<Layer> layers;
   try {
-    layers = build_layers(chart, device_cell, {.sample_count = sample_count, .format = format});
+    layers =
+        build_layers(chart, device_cell, {.sample_count = sample_count, .format = format}, sys_log);
   } catch (const std::exception& e) {
     return etw::err(std::string(e.what()));
   }

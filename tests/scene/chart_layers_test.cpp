@@ -23,7 +23,8 @@ class ChartLayersTest : public GpuSceneTest, public ::testing::WithParamInterfac
 // are still to come only the outline; the outline always last.
 TEST_P(ChartLayersTest, BuildsTheStylesLayersWithTheOutlineLast) {
   const DeviceCell cell = make_cell(gpu_->device.clone());
-  const std::vector<Layer> layers = build_layers(GetParam().chart, cell, {.sample_count = 4});
+  const std::vector<Layer> layers =
+      build_layers(GetParam().chart, cell, {.sample_count = 4}, etw::make_sys_log());
   std::vector<std::string_view> kinds;
   for (const Layer& layer : layers)
     kinds.push_back(layer.kind_name());
@@ -34,8 +35,8 @@ TEST_P(ChartLayersTest, BuildsTheStylesLayersWithTheOutlineLast) {
 // A run of values, ticks and draws as the event loop makes them, for every style; the fixture
 // fails the test on any error the GPU reports.
 TEST_P(ChartLayersTest, ValuesTicksAndDrawsRaiseNoGpuError) {
-  std::vector<Layer> layers =
-      build_layers(GetParam().chart, make_cell(gpu_->device.clone()), {.sample_count = 4});
+  std::vector<Layer> layers = build_layers(GetParam().chart, make_cell(gpu_->device.clone()),
+                                           {.sample_count = 4}, etw::make_sys_log());
   const FrameStatsHandle stats = make_frame_stats();
   const auto target =
       gpu::OffscreenTarget::create(gpu_->device, 240, 120, gpu::TextureFormat::BGRA8UnormSrgb, 4);
@@ -58,18 +59,20 @@ TEST_P(ChartLayersTest, ValuesTicksAndDrawsRaiseNoGpuError) {
   gpu_->device.wait_idle();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, ChartLayersTest,
-    ::testing::Values(ChartCase{Chart::Empty, {"Frame"}},
-                      ChartCase{Chart::CpuBarPoly, {"CpuBarPoly", "Frame"}},
-                      ChartCase{Chart::CpuBarPoly2, {"CpuBarPoly2", "Frame"}},
-                      ChartCase{Chart::GpuSplineWithCpuBarPoly, {"CpuBarPoly", "GpuSpline", "Frame"}},
-                      ChartCase{Chart::GpuSpline, {"GpuSpline", "Frame"}},
-                      ChartCase{Chart::CpuPolyLine, {"CpuPolyLine", "Frame"}},
-                      ChartCase{Chart::Default, {"CpuPolyLine", "Frame"}},
-                      ChartCase{Chart::CpuMesh, {"Frame"}},
-                      ChartCase{Chart::LazyCpuMesh, {"Frame"}}),
-    [](const auto& info) { return std::string(debug_name(info.param.chart)); });
+INSTANTIATE_TEST_SUITE_P(Styles, ChartLayersTest,
+                         ::testing::Values(ChartCase{Chart::Empty, {"Frame"}},
+                                           ChartCase{Chart::CpuBarPoly, {"CpuBarPoly", "Frame"}},
+                                           ChartCase{Chart::CpuBarPoly2, {"CpuBarPoly2", "Frame"}},
+                                           ChartCase{Chart::GpuSplineWithCpuBarPoly,
+                                                     {"CpuBarPoly", "GpuSpline", "Frame"}},
+                                           ChartCase{Chart::GpuSpline, {"GpuSpline", "Frame"}},
+                                           ChartCase{Chart::CpuPolyLine, {"CpuPolyLine", "Frame"}},
+                                           ChartCase{Chart::Default, {"CpuPolyLine", "Frame"}},
+                                           ChartCase{Chart::CpuMesh, {"CpuMesh", "Frame"}},
+                                           ChartCase{Chart::LazyCpuMesh, {"LazyCpuMesh", "Frame"}}),
+                         [](const auto& info) {
+                           return std::string(debug_name(info.param.chart));
+                         });
 
 }  // namespace
 }  // namespace velmora::testing

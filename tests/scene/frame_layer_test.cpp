@@ -40,8 +40,8 @@ class FrameOutlineTest
 TEST_P(FrameOutlineTest, FourGreyEdgesAroundAClearInside) {
   const auto [format, samples] = GetParam();
   const DeviceCell cell = make_cell(gpu_->device.clone());
-  const std::vector<Layer> layers =
-      build_layers(Chart::Empty, cell, {.sample_count = samples, .format = format});
+  const std::vector<Layer> layers = build_layers(
+      Chart::Empty, cell, {.sample_count = samples, .format = format}, etw::make_sys_log());
   const auto target = gpu::OffscreenTarget::create(gpu_->device, kWidth, kHeight, format, samples);
 
   const gpu::Pixels pixels = render(layers, target);

@@ -1,9 +1,76 @@
 #pragma once
-// The mesh layer (kinds LazyCpuMesh and CpuMesh). Not built yet: the chart styles that draw it
-// build only the frame outline for now.
+// The mesh layer (kinds LazyCpuMesh and CpuMesh): the area under a Catmull-Rom curve through
+// the window, filled in one colour. The curve and its triangles come from three threads,
+// "catmull", "integrate" and "create_mesh", joined when the layer is dropped.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "etw/syslog.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "runtime/channel.hpp"
+#include "runtime/thread_handle.hpp"
+#include "scene/device_cell.hpp"
+#include "scene/frame_stats.hpp"
+#include "scene/layers/mesh_curve.hpp"
+#include "scene/layers/mesh_triangulation.hpp"
+#include "scene/layers/spline_vertex.hpp"
 
 namespace velmora {
 
-struct LazyCpuMesh {};
+struct MeshPipeline {
+  gpu::RenderPipeline pipeline;
+  gpu::Buffer vertex_buffer;  // "Vertex Buffer", 65536 bytes
+  gpu::Buffer index_buffer;   // "Index Buffer", 262144 bytes of 16-bit indices
+};
+
+class LazyCpuMesh {
+ public:
+  // Builder task: compiles the polyline's core "Polygon_Shader" and creates the pipeline and
+  // the buffers; prints "test4".
+  static MeshPipeline build_pipeline(DeviceCell cell, PipelineTarget target);
+
+  // The layer with its three threads running.
+  static LazyCpuMesh create(MeshPipeline built, uint32_t index_count, etw::SysLog sys_log);
+
+  LazyCpuMesh(LazyCpuMesh&&) noexcept = default;
+  LazyCpuMesh& operator=(LazyCpuMesh&&) noexcept = default;
+  // Closes the job channel, joins the threads in pipeline order and reports each join.
+  ~LazyCpuMesh();
+
+  // Kind CpuMesh: sends the window down the pipeline.
+  void on_sample(FrameStatsHandle stats);
+  // Kind LazyCpuMesh: sends the window, then uploads a finished mesh if one is waiting.
+  void on_sample_lazy(const gpu::Queue& queue, FrameStatsHandle stats);
+  // Kind CpuMesh, per tick: uploads a finished mesh if one is waiting.
+  void on_frame(const gpu::Queue& queue);
+
+  void draw(gpu::RenderPass& pass) const;
+
+  uint32_t index_count() const { return index_count_; }
+
+ private:
+  // The pipeline's threads and what stops them; dropped first, and only once when moved.
+  struct Workers {
+    std::optional<Sender<MeshJob>> job_sender;
+    std::vector<ThreadHandle> threads;  // "catmull", "integrate", "create_mesh"
+    etw::SysLog sys_log;
+    ~Workers();
+  };
+
+  LazyCpuMesh(MeshPipeline built, Receiver<MeshData> results, std::unique_ptr<Workers> workers,
+              uint32_t index_count);
+  void send_job(const FrameStats& stats);
+  void take_mesh(const gpu::Queue& queue);
+
+  MeshPipeline gpu_;
+  Receiver<MeshData> result_receiver_;
+  std::vector<SplineVertex> vertices_;
+  std::vector<uint16_t> indices_;
+  uint32_t index_count_ = 0;
+  std::unique_ptr<Workers> workers_;
+};
 
 }  // namespace velmora
