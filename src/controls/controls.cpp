@@ -1,6 +1,5 @@
 #include "controls/controls.hpp"
 
-#include <algorithm>
 #include <shared_mutex>
 
 #include "app/console.hpp"
@@ -59,35 +58,12 @@ Controls::~Controls() {
   }
 }
 
-ui::Command Controls::update(Message message) {
-  if (auto* occurred = std::get_if<msg::EventOccurred>(&message)) on_window_event(occurred->event);
-  return ui::Command::none();
-}
-
 ui::Element<Message> Controls::view() {
   Page& page = pages[current_page];
   if (auto* main = std::get_if<MainPage>(&page)) return main_page_view(*main, scale);
   if (auto* syslog = std::get_if<SysLogPage>(&page))
     return syslog_page_view(*syslog, scale, height);
   return config_page_view(std::get<ConfigPage>(page), scale, settings);
-}
-
-void Controls::on_window_event(const ui::Event& event) {
-  if (const auto* resized = std::get_if<ui::WindowResized>(&event)) {
-    width = resized->width;
-    height = resized->height;
-    scale = std::min(static_cast<float>(width) / 240.0F, static_cast<float>(height) / 120.0F);
-  } else if (std::holds_alternative<ui::CloseRequested>(event)) {
-    on_close_requested();
-  }
-}
-
-void Controls::on_close_requested() {
-  recording = false;  // the Main page's own flag stays as it is
-  if (tasks.empty()) return;
-  RecordingTask task = std::move(tasks.front());
-  tasks.pop_front();
-  task.finish();  // the result file is written; its summary is not reported while closing
 }
 
 }  // namespace velmora

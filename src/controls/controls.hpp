@@ -58,9 +58,6 @@ class Controls {
   Controls(Sender<Message> sender, std::array<Page, 3> pages, SettingsHandle settings,
            etw::SharedStateHandle shared);
 
-  void on_window_event(const ui::Event& event);
-  void on_close_requested();
-
   bool live_ = true;  // false once moved from: a moved-from panel has nothing to tear down
 };
 

@@ -1,45 +1,11 @@
 #include "controls/message.hpp"
 
-#include <cstdio>
-
 #include "controls/number_text.hpp"
+#include "controls/quoted_text.hpp"
 
 namespace velmora {
 
 namespace {
-
-// A text as a quoted literal with its quotes, backslashes and control characters escaped.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char code[12];
-          std::snprintf(code, sizeof code, "\\u{%x}", static_cast<unsigned>(c));
-          out += code;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string with(const char* name, const std::string& payload) {
   return std::string(name) + "(" + payload + ")";
@@ -57,10 +23,10 @@ struct DebugForm {
   std::string operator()(const msg::Next&) const { return "Next"; }
   std::string operator()(const msg::Save&) const { return "Save"; }
   std::string operator()(const msg::InputChanged1& m) const {
-    return with("InputChanged1", quoted(m.text));
+    return with("InputChanged1", quoted_text(m.text));
   }
   std::string operator()(const msg::InputChanged2& m) const {
-    return with("InputChanged2", quoted(m.text));
+    return with("InputChanged2", quoted_text(m.text));
   }
   std::string operator()(const msg::InputSubmitted1&) const { return "InputSubmitted1"; }
   std::string operator()(const msg::InputSubmitted2&) const { return "InputSubmitted2"; }

@@ -5,15 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "controls/result_file.hpp"
 #include "etw/result.hpp"
 #include "runtime/channel.hpp"
 
 namespace velmora {
-
-// Why a recording wrote no complete result file.
-struct RecordingError {
-  std::string text;
-};
 
 // The summary to report, or the error.
 using RecordingResult = etw::Result<std::string, RecordingError>;

@@ -1,0 +1,26 @@
+#pragma once
+// A recording: collects the frame rates sent to it until its channel closes, writes them to a
+// result file and reports their summary.
+
+#include <string>
+
+#include "controls/page.hpp"
+#include "controls/recording_task.hpp"
+#include "runtime/channel.hpp"
+
+namespace velmora {
+
+inline constexpr const char* kEmptyRecordingText = "空データの為、書き込みを中止しました。";
+inline constexpr const char* kWrittenText = "ファイルへの書き出しを完了しました。";
+
+// The recording's body; returns only once the channel has closed. Non-finite values are
+// dropped. Without any value it writes nothing and returns kEmptyRecordingText; otherwise it
+// writes the result file (with the UTF-8 byte-order mark unless `without_bom`), prints its
+// quoted path and returns kWrittenText, a line break and the summary.
+RecordingResult write_result_log(Receiver<double> receiver, RatingText rating,
+                                 std::string target_name, bool without_bom);
+
+// Runs write_result_log on a thread of its own and returns its channel and handle.
+RecordingTask start_recording(RatingText rating, std::string target_name, bool without_bom);
+
+}  // namespace velmora
