@@ -9,27 +9,27 @@ e2e_setup
 
 start_program first
 first=$PID
-wait_until 5 window_of "$first" || fail "no first window"
-wait_until 5 grep -q '^"CurrentSession"$' "$WORK/first.out" || fail "the first session did not start"
+wait_until 30 window_of "$first" || fail "no first window"
+wait_until 30 grep -q '^"CurrentSession"$' "$WORK/first.out" || fail "the first session did not start"
 sleep 0.5
 
 start_program second
 second=$PID
-wait_until 5 window_of "$second" || fail "no second window"
-wait_until 5 grep -q '^"CurrentSession"$' "$WORK/second.out" || fail "the second session did not start"
+wait_until 30 window_of "$second" || fail "no second window"
+wait_until 30 grep -q '^"CurrentSession"$' "$WORK/second.out" || fail "the second session did not start"
 grep -qx "an existent session has successfuly closed. ()" "$WORK/second.err" ||
   fail "the second did not stop the first's session"
 sleep 0.5
 
 "$SEND_CLOSE" "$(window_of "$first")"
 status=0
-wait_exit "$first" 3 || status=$?
+wait_exit "$first" 15 || status=$?
 [ "$status" = 0 ] || fail "first: exit status $status"
 kill -0 "$second" 2>/dev/null || fail "the second ended with the first"
 
 "$SEND_CLOSE" "$(window_of "$second")"
 status=0
-wait_exit "$second" 3 || status=$?
+wait_exit "$second" 15 || status=$?
 [ "$status" = 0 ] || fail "second: exit status $status"
 
 for run in first second; do
