@@ -9,8 +9,8 @@
 //   (XShm where the display has it, else XPutImage). X reads the bytes as premultiplied ARGB,
 //   as the library's surface hands them over on the other path: a translucent black clear with
 //   alpha-blended drawing over it is premultiplied already, so the bytes go over unchanged.
-// Either way the caller sees the same thing: acquire a frame, render into its view, submit,
-// present.
+// Either way the caller sees the same thing: acquire a frame, render into its view,
+// record_present, submit, present.
 
 #include <memory>
 #include <optional>
@@ -69,6 +69,10 @@ class SurfaceTarget {
 
   // The frame's texture, or the error of whichever path presents.
   Result<SurfaceFrame, SurfaceError> acquire();
+  // Records into the frame's encoder, after the frame's own commands, what showing the frame
+  // needs (the copy path's read-back copy), so that one submission carries the whole frame.
+  // Optional: present() records and submits it itself otherwise.
+  void record_present(CommandEncoder& encoder);
   // Shows the frame acquired last (after its commands have been submitted).
   Result<void, SurfaceError> present();
 
