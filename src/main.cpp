@@ -131,17 +131,10 @@ void run() {
   if (!opened) error_exit(opened.error());
   services.proc_trace_thread.emplace(std::move(opened.value()));
 
-  auto state = std::make_unique<EventLoopState>(EventLoopState{viewport,
-                                                               std::move(window),
-                                                               std::move(scene_init.value().scene),
-                                                               std::move(renderer),
-                                                               std::move(clipboard),
-                                                               std::move(debug),
-                                                               std::move(staging_belt),
-                                                               std::move(local_pool),
-                                                               std::move(services),
-                                                               std::move(program_state),
-                                                               {}});
+  auto state = std::make_unique<EventLoopState>(EventLoopState{
+      viewport, std::move(window), std::move(scene_init.value().scene), std::move(renderer),
+      std::move(clipboard), std::move(debug), std::move(staging_belt), std::move(local_pool),
+      std::move(services), std::move(program_state)});
   run_event_loop(*state);
 
   // Without the shutdown (the surface ran out of memory) nothing is joined or saved.

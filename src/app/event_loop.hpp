@@ -33,7 +33,7 @@ struct EventLoopState {
   LocalPool local_pool;
   Services services;
   ProgramStateHandle program_state;
-  TickWork tick_work;  // the ticks' command buffers waiting for their frame
+  TickWork tick_work{};  // the ticks' command buffers waiting for their frame
   uint32_t modifiers = 0;
   std::array<double, 2> cursor_position{-1.0, -1.0};  // physical pixels
   bool frame_pending = true;  // draws the frame of the redraw a new window asks for
