@@ -3,6 +3,7 @@
 // runs it beside the program and compares the two.
 //
 //   bare_present [vulkan|gles] [SAMPLES]      (defaults: vulkan 4; ends when its window closes)
+// Prints "presenting" once its first frame is shown.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,9 +67,10 @@ Gpu set_up(gpu::BackendKind backend, uint32_t samples, const platform::Window& w
   return g;
 }
 
-void draw(Gpu& g, uint32_t samples) {
+// True once the frame is shown.
+bool draw(Gpu& g, uint32_t samples) {
   auto frame = g.surface.acquire();
-  if (!frame) return;
+  if (!frame) return false;
   gpu::CommandEncoder encoder = g.device.create_command_encoder();
   const gpu::Color clear{0.0, 0.0, 0.0, 0.25};
   const gpu::ColorAttachment attachment =
@@ -79,7 +81,7 @@ void draw(Gpu& g, uint32_t samples) {
   encoder.begin_render_pass(attachment).end();
   g.surface.record_present(encoder);
   g.queue.submit(encoder.finish());
-  (void)g.surface.present();
+  return g.surface.present().ok();
 }
 
 int run(int argc, char** argv) {
@@ -93,13 +95,18 @@ int run(int argc, char** argv) {
   Gpu g = set_up(backend, samples, *window.value());
 
   Clock::time_point next = Clock::now();
+  bool shown = false;
   for (;;) {
     while (auto event = window.value()->poll_event()) {
       if (event->type == SDL_QUIT ||
           (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE))
         return 0;
     }
-    draw(g, samples);
+    if (draw(g, samples) && !shown) {
+      shown = true;
+      std::puts("presenting");
+      std::fflush(stdout);
+    }
     next += kTick;
     std::this_thread::sleep_until(next);
   }

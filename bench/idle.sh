@@ -45,13 +45,13 @@ trap cleanup EXIT
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# wait_for_frame PID TITLE: prints the window id once the window shows something (before its
-# first frame it holds only zeros).
+# wait_for_frame PID: prints the program's window id once the window shows something (before its
+# first frame it holds only zeros). Gives up after 60 s.
 wait_for_frame() {
-  local window=
-  for ((i = 0; i < 1000; i++)); do
+  local window= deadline=$(($(now_ms) + 60000))
+  while (($(now_ms) < deadline)) && kill -0 "$1" 2>/dev/null; do
     if [ -z "$window" ]; then
-      window=$(xdotool search --pid "$1" --name "^$2\$" 2>/dev/null | head -n1 || true)
+      window=$(xdotool search --pid "$1" --name '^Velmora$' 2>/dev/null | head -n1 || true)
     fi
     if [ -n "$window" ] &&
       [ "$(import -window "$window" -colorspace gray -format '%[max]' info: 2>/dev/null || echo 0)" != 0 ]; then
@@ -59,6 +59,19 @@ wait_for_frame() {
       return 0
     fi
     sleep 0.01
+  done
+  return 1
+}
+
+# wait_for_bare PID: prints the bare loop's window id once it says it presents.
+wait_for_bare() {
+  local deadline=$(($(now_ms) + 60000))
+  while (($(now_ms) < deadline)) && kill -0 "$1" 2>/dev/null; do
+    if grep -q '^presenting$' "$work/bare_out.txt"; then
+      xdotool search --pid "$1" --name '^bare present$' | head -n1
+      return 0
+    fi
+    sleep 0.05
   done
   return 1
 }
@@ -73,13 +86,13 @@ cd "$work"
 start=$(now_ms)
 "$VELMORA" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
-window=$(wait_for_frame "$pid" Velmora) ||
+window=$(wait_for_frame "$pid") ||
   { echo "idle: no frame appeared" >&2; cat "$work/err.txt" >&2; exit 1; }
 first_frame=$(($(now_ms) - start))
 
 "$BARE" vulkan 4 >"$work/bare_out.txt" 2>"$work/bare_err.txt" &
 bare=$!
-bare_window=$(wait_for_frame "$bare" 'bare present') ||
+bare_window=$(wait_for_bare "$bare") ||
   { echo "idle: the bare loop showed no frame" >&2; cat "$work/bare_err.txt" >&2; exit 1; }
 sleep 1  # past the start-up of both
 
