@@ -11,9 +11,9 @@ namespace velmora::ui {
 
 namespace {
 
-// Baked whatever the pages register: Latin-1, general punctuation (dashes, quotes, ellipsis),
-// the arrows and shapes some labels use, and the Japanese punctuation and kana. Kanji are many
-// and large; only those of the registered texts are baked.
+// Always baked, besides the registered texts: Latin-1, general punctuation (dashes, quotes,
+// ellipsis), the arrows and shapes some labels use, and the Japanese punctuation, kana and
+// full-width forms. Kanji are many and large: only those of the registered texts are baked.
 constexpr ImWchar base_ranges[] = {0x0020, 0x00FF, 0x2010, 0x205E, 0x2190, 0x21FF, 0x25A0,
                                    0x25FF, 0x3000, 0x30FF, 0xFF00, 0xFFEF, 0};
 
