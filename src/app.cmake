@@ -27,6 +27,7 @@ add_library(velmora_app STATIC
   app/frame_colors.cpp
   app/send_back.cpp
   app/shutdown.cpp
+  app/tick_work.cpp
 )
 target_link_libraries(velmora_app PUBLIC velmora_app_core velmora_controls velmora_scene velmora_ui
                       velmora_window velmora_gpu)

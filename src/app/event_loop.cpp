@@ -31,6 +31,7 @@ void on_window_event(EventLoopState& s, const SDL_Event& event, ControlFlow& flo
         s.redraw_requested = true;
         break;
       case SDL_WINDOWEVENT_CLOSE:
+        s.tick_work.flush(s.scene.queue);
         shutdown(s.services, flow, [&s] { s.scene.clear_layers(); });
         s.shut_down = true;
         break;
@@ -53,9 +54,10 @@ void on_window_event(EventLoopState& s, const SDL_Event& event, ControlFlow& flo
 }
 
 void on_tick(EventLoopState& s) {
+  s.tick_work.flush(s.scene.queue);  // a tick whose frame has not come yet
   gpu::CommandEncoder encoder = s.scene.device.create_command_encoder();
   s.scene.on_frame(encoder);
-  s.scene.queue.submit(encoder.finish());
+  s.tick_work.add(encoder.finish());  // submitted with the frame
   s.frame_pending = true;
   s.redraw_requested = true;
 }
@@ -69,6 +71,7 @@ void on_fps_ready(EventLoopState& s) {
   }
   const double interval = queue.front();
   queue.pop_front();
+  s.tick_work.flush(s.scene.queue);
   s.scene.on_sample(interval);
 }
 
@@ -93,17 +96,26 @@ void on_main_events_cleared(EventLoopState& s) {
   s.redraw_requested = true;
 }
 
+// Every way out of a redraw that presents no frame: the ticks' work goes to the queue alone.
+void end_redraw_without_frame(EventLoopState& s) {
+  s.tick_work.flush(s.scene.queue);
+  s.frame_pending = false;
+}
+
 void on_redraw(EventLoopState& s, ControlFlow& flow) {
   const platform::PhysicalSize client = s.window_handle->client_size();
   if (s.viewport.physical_width() == 0 || s.viewport.physical_height() == 0) {
-    s.frame_pending = false;
+    end_redraw_without_frame(s);
     return;
   }
   if (s.resized) {
     s.scene.resize(client.width, client.height);
     s.resized = false;
   }
-  if (!s.frame_pending) return;
+  if (!s.frame_pending) {
+    s.tick_work.flush(s.scene.queue);
+    return;
+  }
 
   auto acquired = s.scene.surface.acquire();
   if (!acquired) {
@@ -118,7 +130,7 @@ void on_redraw(EventLoopState& s, ControlFlow& flow) {
         print_line(gpu::surface_error_name(acquired.error()));
         s.redraw_requested = true;
     }
-    s.frame_pending = false;
+    end_redraw_without_frame(s);
     return;
   }
   gpu::SurfaceFrame& frame = acquired.value();
@@ -141,7 +153,8 @@ void on_redraw(EventLoopState& s, ControlFlow& flow) {
                               s.program_state->value.primitive(), s.debug.overlay());
   }
   s.staging_belt.finish();
-  s.scene.queue.submit(encoder.finish());
+  s.scene.surface.record_present(encoder);
+  s.tick_work.submit_with(s.scene.queue, encoder.finish());
   if (auto presented = s.scene.surface.present(); !presented) {
     print_line(gpu::surface_error_name(presented.error()));
   }

@@ -13,6 +13,7 @@
 #include "app/loop_event.hpp"
 #include "app/program_state.hpp"
 #include "app/services.hpp"
+#include "app/tick_work.hpp"
 #include "platform/gpu/staging.hpp"
 #include "platform/ui/ui.hpp"
 #include "platform/window/window.hpp"
@@ -32,6 +33,7 @@ struct EventLoopState {
   LocalPool local_pool;
   Services services;
   ProgramStateHandle program_state;
+  TickWork tick_work{};  // the ticks' command buffers waiting for their frame
   uint32_t modifiers = 0;
   std::array<double, 2> cursor_position{-1.0, -1.0};  // physical pixels
   bool frame_pending = true;  // draws the frame of the redraw a new window asks for

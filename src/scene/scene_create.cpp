@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/gpu/software_driver.hpp"
 #include "scene/chart_layers.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/duration_text.hpp"
@@ -31,6 +32,8 @@ struct GpuSetup {
 
 etw::Result<GpuSetup, std::string> set_up_gpu(gpu::BackendSet backends,
                                               const platform::Window& window) {
+  const platform::PhysicalSize size = window.client_size();
+  gpu::prepare_software_driver(size.width, size.height);
   const auto t1 = Clock::now();
   auto instance = gpu::Instance::create(backends);
   if (!instance) return etw::err(instance.error());
@@ -47,7 +50,6 @@ etw::Result<GpuSetup, std::string> set_up_gpu(gpu::BackendSet backends,
   auto device = adapter->request_device();
   if (!device) return etw::err(gpu::request_device_stop_text(device.error()));
 
-  const platform::PhysicalSize size = window.client_size();
   const gpu::SurfaceConfig config{.usage = gpu::texture_usage::RenderAttachment,
                                   .format = *format,
                                   .width = size.width,

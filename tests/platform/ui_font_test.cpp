@@ -77,12 +77,15 @@ TEST(UiFont, EmbedsTheWholeFontFile) {
 }
 
 // One test, because the registry is process-wide: first without the program's texts, then with.
-TEST(UiFont, RegisteredTextsAreBakedBesideTheJapaneseRanges) {
+TEST(UiFont, RegisteredTextsAreBakedBesideLatinAndKana) {
   {
     const ui::Context plain(one_size());
-    EXPECT_TRUE(plain.has_glyph(U'記'));
     EXPECT_TRUE(plain.has_glyph(U'A'));
-    // The library's Japanese ranges leave this one out: the reason texts are registered.
+    EXPECT_TRUE(plain.has_glyph(U'é'));
+    EXPECT_TRUE(plain.has_glyph(U'ま'));
+    EXPECT_TRUE(plain.has_glyph(U'。'));
+    // Kanji only as registered texts hold them.
+    EXPECT_FALSE(plain.has_glyph(U'記'));
     EXPECT_FALSE(plain.has_glyph(U'閾'));
   }
   for (std::string_view text : program_texts)

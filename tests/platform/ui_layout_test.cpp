@@ -3,6 +3,7 @@
 
 #include "platform/ui/context.hpp"
 #include "platform/ui/element.hpp"
+#include "platform/ui/font.hpp"
 
 namespace ui = velmora::ui;
 
@@ -14,6 +15,7 @@ using El = ui::Element<Msg>;
 class UiLayout : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ui::add_glyphs("待機中");  // as the pages register the texts they show
     ui::Settings settings;
     settings.font.sizes = {10.0F};
     context_ = new ui::Context(settings);

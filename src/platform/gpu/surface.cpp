@@ -45,6 +45,7 @@ struct SurfaceTarget::State {
   TextureView offscreen_view;
   PremultiplyPass premultiply;
   Buffer readback;
+  bool copy_recorded = false;  // the frame's encoder carries the read-back copy or last pass
   std::unique_ptr<platform::X11Presenter> presenter;
 };
 
@@ -128,6 +129,7 @@ void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config)
   s.frame_texture.reset();
   s.offscreen.reset();
   s.offscreen_view.reset();
+  s.copy_recorded = false;
 
   if (s.path == PresentPath::WindowCopy) {
     s.offscreen = device.create_texture({"window frame", config.width, config.height, config.format,
@@ -201,15 +203,32 @@ Result<SurfaceFrame, SurfaceError> SurfaceTarget::acquire() {
   return err(SurfaceError::Lost);
 }
 
+void SurfaceTarget::record_present(CommandEncoder& encoder) {
+  State& s = *state_;
+  if (!s.configured) return;
+  if (s.path == PresentPath::DawnSurface) {
+    if (!s.premultiply || !s.frame_texture) return;
+    s.premultiply.encode(encoder, s.frame_texture.create_view());
+    s.copy_recorded = true;
+    return;
+  }
+  if (!s.offscreen || !s.readback) return;
+  encoder.copy_texture_to_buffer(
+      {&s.offscreen}, {&s.readback, 0, padded_bytes_per_row(s.config.width), s.config.height},
+      s.config.width, s.config.height);
+  s.copy_recorded = true;
+}
+
 Result<void, SurfaceError> SurfaceTarget::present() {
   State& s = *state_;
   if (!s.configured) return err(SurfaceError::Lost);
   if (s.path == PresentPath::DawnSurface) {
-    if (s.premultiply && s.frame_texture) {
+    if (!s.copy_recorded && s.premultiply && s.frame_texture) {
       CommandEncoder encoder = s.device.create_command_encoder();
-      s.premultiply.encode(encoder, s.frame_texture.create_view());
+      record_present(encoder);
       s.device.queue().submit(encoder.finish());
     }
+    s.copy_recorded = false;
     s.frame_texture.reset();
     api().SurfacePresent(s.surface.raw());
     return {};
@@ -217,10 +236,12 @@ Result<void, SurfaceError> SurfaceTarget::present() {
 
   const uint32_t row = padded_bytes_per_row(s.config.width);
   const uint64_t size = static_cast<uint64_t>(row) * s.config.height;
-  CommandEncoder encoder = s.device.create_command_encoder();
-  encoder.copy_texture_to_buffer({&s.offscreen}, {&s.readback, 0, row, s.config.height},
-                                 s.config.width, s.config.height);
-  s.device.queue().submit(encoder.finish());
+  if (!s.copy_recorded) {
+    CommandEncoder encoder = s.device.create_command_encoder();
+    record_present(encoder);
+    s.device.queue().submit(encoder.finish());
+  }
+  s.copy_recorded = false;
   if (!s.device.map_buffer(s.readback, MapMode::Read, 0, size)) return err(SurfaceError::Lost);
   const auto* pixels = static_cast<const uint8_t*>(s.readback.const_mapped_range(0, size));
   const bool shown = pixels && s.presenter->put(pixels, s.config.width, s.config.height, row);

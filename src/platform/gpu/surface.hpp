@@ -12,8 +12,8 @@
 // alpha, in stored (sRGB-encoded) values, on the way out: by the presenter during the copy, or
 // on the library's surface by a last pass from an offscreen frame into the surface's texture
 // (PremultiplyPass). What the caller draws is the same either way.
-// Either way the caller sees the same thing: acquire a frame, render into its view, submit,
-// present.
+// Either way the caller sees the same thing: acquire a frame, render into its view,
+// record_present, submit, present.
 
 #include <memory>
 #include <optional>
@@ -72,6 +72,11 @@ class SurfaceTarget {
 
   // The frame's texture, or the error of whichever path presents.
   Result<SurfaceFrame, SurfaceError> acquire();
+  // Records into the frame's encoder, after the frame's own commands, what showing the frame
+  // needs (the copy path's read-back copy, the premultiplying last pass on the library's
+  // surface), so that one submission carries the whole frame.
+  // Optional: present() records and submits it itself otherwise.
+  void record_present(CommandEncoder& encoder);
   // Shows the frame acquired last (after its commands have been submitted).
   Result<void, SurfaceError> present();
 

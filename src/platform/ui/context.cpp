@@ -11,15 +11,15 @@ namespace velmora::ui {
 
 namespace {
 
-// Latin-1, general punctuation (dashes, quotes, ellipsis) and the arrows and shapes some labels
-// use.
-constexpr ImWchar extra_ranges[] = {0x0020, 0x00FF, 0x2010, 0x205E, 0x2190,
-                                    0x21FF, 0x25A0, 0x25FF, 0};
+// Always baked, besides the registered texts: Latin-1, general punctuation (dashes, quotes,
+// ellipsis), the arrows and shapes some labels use, and the Japanese punctuation, kana and
+// full-width forms. Kanji are many and large: only those of the registered texts are baked.
+constexpr ImWchar base_ranges[] = {0x0020, 0x00FF, 0x2010, 0x205E, 0x2190, 0x21FF, 0x25A0,
+                                   0x25FF, 0x3000, 0x30FF, 0xFF00, 0xFFEF, 0};
 
-void build_ranges(ImVector<ImWchar>& ranges, ImFontAtlas& atlas) {
+void build_ranges(ImVector<ImWchar>& ranges) {
   ImFontGlyphRangesBuilder builder;
-  builder.AddRanges(atlas.GetGlyphRangesJapanese());
-  builder.AddRanges(extra_ranges);
+  builder.AddRanges(base_ranges);
   const std::string registered = registered_glyphs();
   builder.AddText(registered.data(), registered.data() + registered.size());
   builder.BuildRanges(&ranges);
@@ -49,17 +49,21 @@ Context::Context(const Settings& settings) : impl_(std::make_unique<Impl>()) {
   if (bytes.empty()) bytes = embedded_font();
 
   impl.atlas.Flags |= ImFontAtlasFlags_NoMouseCursors;
-  build_ranges(impl.ranges, impl.atlas);
+  build_ranges(impl.ranges);
   for (float size : impl.settings.font.sizes) {
     ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;  // the bytes are the program's own
+    // Handed over as the atlas's own, the bytes are not copied (one copy of the whole font per
+    // size otherwise); taken back at once below, so that the atlas never frees them.
+    config.FontDataOwnedByAtlas = true;
     config.OversampleH = 1;
     config.OversampleV = 1;
     config.PixelSnapH = true;
-    // The library only reads the data it does not own.
+    // The library only reads the data.
     void* data = const_cast<std::byte*>(bytes.data());
     ImFont* font = impl.atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size,
                                                    &config, impl.ranges.Data);
+    for (ImFontConfig& added : impl.atlas.ConfigData)
+      added.FontDataOwnedByAtlas = false;
     if (font == nullptr) throw std::runtime_error("the user-interface font cannot be read");
     impl.fonts.emplace_back(size, font);
   }

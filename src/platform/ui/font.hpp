@@ -13,7 +13,8 @@ namespace velmora::ui {
 std::span<const std::byte> embedded_font();
 
 // Registers text the user interface shows, so that its characters are baked into the font
-// atlas besides the Japanese ranges and Latin-1. Call before the renderer is made (texts
+// atlas besides Latin-1, punctuation and kana: a kanji is baked only when a registered text
+// holds it. Call before the renderer is made (texts
 // registered later are baked when the next atlas is built). Thread-safe.
 void add_glyphs(std::u8string_view text);
 void add_glyphs(std::string_view utf8_text);
