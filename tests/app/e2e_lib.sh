@@ -16,15 +16,15 @@ e2e_setup() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmora-e2e.XXXXXX")
   export XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
-  DISPLAY_NAME=$("$XENV" start)
-  export DISPLAY=$DISPLAY_NAME
   trap e2e_teardown EXIT
+  DISPLAY_NAME=$("$XENV" start) || { echo "FAIL: no virtual display (see above)" >&2; exit 1; }
+  export DISPLAY=$DISPLAY_NAME
 }
 
 e2e_teardown() {
   local pid
   for pid in ${PIDS:-}; do kill -9 "$pid" 2>/dev/null || true; done
-  "$XENV" stop "$DISPLAY_NAME" || true
+  if [ -n "${DISPLAY_NAME:-}" ]; then "$XENV" stop "$DISPLAY_NAME" || true; fi
   rm -rf "$WORK"
 }
 
