@@ -31,17 +31,18 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-idle.XXXXXX")
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-display=$("$ROOT/tests/support/xenv.sh" start)
-export DISPLAY=$display
+display=
 pid=
 bare=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   [ -n "$bare" ] && kill "$bare" 2>/dev/null || true
-  "$ROOT/tests/support/xenv.sh" stop "$display"
+  if [ -n "$display" ]; then "$ROOT/tests/support/xenv.sh" stop "$display"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+display=$("$ROOT/tests/support/xenv.sh" start)
+export DISPLAY=$display
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

@@ -12,7 +12,7 @@ fail() {
 
 e2e_setup() {
   e2e_setup_without_display
-  DISPLAY_NAME=$("$XENV" start)
+  DISPLAY_NAME=$("$XENV" start) || { echo "FAIL: no virtual display (see above)" >&2; exit 1; }
   export DISPLAY=$DISPLAY_NAME
 }
 
@@ -30,7 +30,7 @@ e2e_setup_without_display() {
 e2e_teardown() {
   local pid
   for pid in ${PIDS:-}; do kill -9 "$pid" 2>/dev/null || true; done
-  if [ -n "$DISPLAY_NAME" ]; then "$XENV" stop "$DISPLAY_NAME" || true; fi
+  if [ -n "${DISPLAY_NAME:-}" ]; then "$XENV" stop "$DISPLAY_NAME" || true; fi
   rm -rf "$WORK"
 }
 

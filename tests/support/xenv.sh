@@ -6,80 +6,241 @@
 #   xenv.sh start        starts everything and prints the display (":N")
 #   xenv.sh stop :N      stops what `start` started for that display
 #
+# A start waits for each piece to be up before the next. A start whose server or window manager
+# went away meanwhile is begun again, up to three times in all; a start that fails says which
+# step failed, prints that step's log to stderr, exits 1 and leaves no process or folder behind.
+#
 # Environment: XENV_SIZE (default 640x400), XENV_NO_COMPOSITOR=1 to leave the compositor out.
 set -euo pipefail
 
+ATTEMPTS=3
+STEP_SECONDS=30 # generous: under a loaded machine a server can take many seconds to come up
+
 state_dir() { echo "${TMPDIR:-/tmp}/velmora-xenv.${1#:}"; }
 
-wait_for() {  # wait_for TRIES COMMAND...: polls every 50 ms
-  local tries=$1; shift
-  for ((i = 0; i < tries; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
+now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
+wait_until() { # wait_until SECONDS COMMAND...: polls COMMAND every 50 ms until it succeeds
+  local deadline=$(($(now_us) + $1 * 1000000))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    (($(now_us) < deadline)) || return 1
     sleep 0.05
   done
-  return 1
+}
+
+# The identity of a running process: its start time since boot, or nothing for a process that is
+# gone or a zombie. A PID alone can be reused once its process is gone.
+identity() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) } # the fields after the command name, which may hold spaces
+  local fields
+  read -ra fields <<<"$stat"
+  [ "${fields[0]}" != Z ] || return 1
+  echo "${fields[19]}"
+}
+
+alive() { identity "$1" >/dev/null; }
+
+# ---- what this start launched, so a failed start can take it all down again ----
+
+started=() # PIDs, oldest first
+folder=    # the scratch folder, then the display's state folder
+
+record() { # record PID: remembers a process this start launched, here and in the state folder
+  started+=("$1")
+  echo "$1 $(identity "$1" || echo gone)" >>"$folder/pids"
+}
+
+undo() { # stops what this start launched, newest first, and removes its folder
+  local i pid
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill "${started[i]}" 2>/dev/null || true
+  done
+  for pid in "${started[@]}"; do
+    wait_until 5 eval "! alive $pid" || kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true # reaps our child; its PID stays ours until then
+  done
+  started=()
+  if [ -n "$folder" ]; then rm -rf "$folder"; fi
+  folder=
+}
+
+trap undo EXIT
+trap 'exit 1' INT TERM HUP
+
+# ---- one attempt ----
+
+failure=   # what the last failed attempt says
+retryable= # set when the failure is one that a fresh attempt can get past
+
+fail_step() { # fail_step MESSAGE LOG [retryable]: notes a failed step with its log
+  failure="xenv: $1"
+  if [ -s "$2" ]; then
+    failure+=$'\n'"xenv: ${2##*/}:"$'\n'"$(sed 's/^/  /' "$2")"
+  else
+    failure+=" (${2##*/} is empty)"
+  fi
+  retryable=${3:-}
+}
+
+# Each wait stops early when the process it waits on, or the server, is gone.
+server_or_gone() { ! alive "$xvfb" || test -s "$folder/display"; }
+answers_or_gone() { ! alive "$xvfb" || xdpyinfo -display "$display" >/dev/null 2>&1; }
+wm_or_gone() {
+  ! alive "$xvfb" || ! alive "$wm" ||
+    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
+}
+desktop_or_gone() {
+  ! alive "$xvfb" || ! alive "$desktop" ||
+    xdotool search --name '^velmora-checker$' >/dev/null
+}
+compositor_or_gone() {
+  ! alive "$xvfb" || ! alive "$compositor" ||
+    xdotool search --name '^xcompmgr$' >/dev/null
+}
+
+attempt() { # one start; on success $display is the running display
+  local size=$1
+  folder=$(mktemp -d "${TMPDIR:-/tmp}/velmora-xenv-start.XXXXXX")
+  # -noreset: the server would otherwise start over each time its last client leaves, which the
+  # short-lived probes below do; a client arriving then meets a server in the middle of a reset.
+  Xvfb -displayfd 9 -screen 0 "${size}x24" +extension COMPOSITE -nolisten tcp -noreset \
+    9>"$folder/display" >"$folder/xvfb.log" 2>&1 </dev/null &
+  xvfb=$!
+  record "$xvfb"
+
+  if ! wait_until "$STEP_SECONDS" server_or_gone || ! test -s "$folder/display"; then
+    if alive "$xvfb"; then
+      fail_step "Xvfb reported no display within $STEP_SECONDS s" "$folder/xvfb.log"
+    else
+      fail_step "Xvfb exited before reporting a display" "$folder/xvfb.log" retryable
+    fi
+    return 1
+  fi
+  display=":$(head -n1 "$folder/display")"
+  # While our server runs it holds the display number, so no other start owns this folder.
+  local dir
+  dir=$(state_dir "$display")
+  rm -rf "$dir"
+  mv "$folder" "$dir"
+  folder=$dir
+
+  # -displayfd answers once the server listens; wait until it serves a client.
+  if ! wait_until "$STEP_SECONDS" answers_or_gone || ! alive "$xvfb"; then
+    if alive "$xvfb"; then
+      fail_step "the X server on $display did not answer within $STEP_SECONDS s" \
+        "$folder/xvfb.log"
+    else
+      fail_step "the X server on $display exited before answering" "$folder/xvfb.log" retryable
+    fi
+    return 1
+  fi
+  export DISPLAY=$display
+
+  openbox --sm-disable >"$folder/openbox.log" 2>&1 </dev/null &
+  wm=$!
+  record "$wm"
+  wait_until "$STEP_SECONDS" wm_or_gone || true
+  if ! alive "$xvfb"; then
+    fail_step "the X server on $display exited while openbox started" "$folder/xvfb.log" retryable
+    return 1
+  fi
+  if ! alive "$wm"; then
+    fail_step "openbox exited before taking $display" "$folder/openbox.log" retryable
+    return 1
+  fi
+  if ! wm_or_gone; then
+    fail_step "openbox did not take $display within $STEP_SECONDS s" "$folder/openbox.log"
+    return 1
+  fi
+
+  # The desktop: a yellow and grey checker the size of the screen.
+  if ! convert -size 20x20 xc:'#ffcc00' -fill '#555555' -draw 'rectangle 0,0 9,9' \
+    -draw 'rectangle 10,10 19,19' miff:- 2>"$folder/checker.log" |
+    convert -size "$size" tile:- "$folder/checker.png" 2>>"$folder/checker.log"; then
+    fail_step "the desktop pattern could not be drawn" "$folder/checker.log"
+    return 1
+  fi
+  display -title velmora-checker -geometry "${size}+0+0" -backdrop "$folder/checker.png" \
+    >"$folder/checker.log" 2>&1 </dev/null &
+  desktop=$!
+  record "$desktop"
+  if ! wait_until "$STEP_SECONDS" desktop_or_gone || ! alive "$xvfb" || ! alive "$desktop"; then
+    if ! alive "$xvfb"; then
+      fail_step "the X server on $display exited while the desktop started" \
+        "$folder/xvfb.log" retryable
+    else
+      fail_step "the desktop window did not appear on $display" "$folder/checker.log"
+    fi
+    return 1
+  fi
+
+  if [ "${XENV_NO_COMPOSITOR:-0}" != 1 ]; then
+    xcompmgr >"$folder/xcompmgr.log" 2>&1 </dev/null &
+    compositor=$!
+    record "$compositor"
+    # Its window appears once it owns the compositing selection.
+    if ! wait_until "$STEP_SECONDS" compositor_or_gone || ! alive "$xvfb" ||
+      ! alive "$compositor"; then
+      if ! alive "$xvfb"; then
+        fail_step "the X server on $display exited while xcompmgr started" \
+          "$folder/xvfb.log" retryable
+      else
+        fail_step "xcompmgr did not start on $display" "$folder/xcompmgr.log"
+      fi
+      return 1
+    fi
+  fi
 }
 
 start() {
   local size=${XENV_SIZE:-640x400}
-  local scratch
-  scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-xenv-start.XXXXXX")
-  Xvfb -displayfd 9 -screen 0 "${size}x24" +extension COMPOSITE -nolisten tcp \
-    9>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-  local xvfb=$!
-  if ! wait_for 200 test -s "$scratch/display"; then
-    kill "$xvfb" 2>/dev/null || true
-    echo "xenv: Xvfb did not start" >&2
-    cat "$scratch/xvfb.log" >&2
-    exit 1
-  fi
-  local display=":$(head -n1 "$scratch/display")"
-  local dir
-  dir=$(state_dir "$display")
-  rm -rf "$dir"
-  mv "$scratch" "$dir"
-  echo "$xvfb" >"$dir/pids"
-  export DISPLAY=$display
-
-  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-  echo $! >>"$dir/pids"
-  wait_for 200 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
-
-  # The desktop: a yellow and grey checker the size of the screen.
-  convert -size 20x20 xc:'#ffcc00' -fill '#555555' -draw 'rectangle 0,0 9,9' \
-    -draw 'rectangle 10,10 19,19' miff:- | convert -size "$size" tile:- "$dir/checker.png"
-  display -title velmora-checker -geometry "${size}+0+0" -backdrop "$dir/checker.png" \
-    >"$dir/checker.log" 2>&1 &
-  echo $! >>"$dir/pids"
-  wait_for 200 xdotool search --name '^velmora-checker$'
-
-  if [ "${XENV_NO_COMPOSITOR:-0}" != 1 ]; then
-    xcompmgr >"$dir/xcompmgr.log" 2>&1 &
-    echo $! >>"$dir/pids"
-    sleep 0.5  # xcompmgr announces nothing a shell can wait for
-  fi
-  echo "$display"
+  local n
+  for ((n = 1; n <= ATTEMPTS; n++)); do
+    if attempt "$size"; then
+      started=() # from here on `stop` owns them
+      folder=
+      echo "$display"
+      return 0
+    fi
+    undo
+    echo "$failure" >&2
+    [ -n "$retryable" ] || break
+    if ((n < ATTEMPTS)); then echo "xenv: starting again (attempt $((n + 1)) of $ATTEMPTS)" >&2; fi
+  done
+  echo "xenv: start failed" >&2
+  exit 1
 }
 
 stop() {
   local dir
   dir=$(state_dir "$1")
   [ -f "$dir/pids" ] || return 0
-  local pids
-  pids=$(tac "$dir/pids")  # newest first: compositor, desktop, window manager, then the server
+  local lines
+  lines=$(tac "$dir/pids") # newest first: compositor, desktop, window manager, then the server
   # The display number stays taken until the server is gone, so no new start can meet this
   # folder's removal.
   rm -rf "$dir"
-  local xvfb=
-  for pid in $pids; do
+  local pid id server="" server_id=""
+  while read -r pid id; do
+    # Only a process that is still the one recorded: its PID may have been reused since.
+    [ "$(identity "$pid" || true)" = "$id" ] || continue
     kill "$pid" 2>/dev/null || true
-    xvfb=$pid
-  done
-  wait_for 100 sh -c "! kill -0 $xvfb" || kill -9 "$xvfb" 2>/dev/null || true
+    server=$pid server_id=$id
+  done <<<"$lines"
+  [ -n "$server" ] || return 0
+  still_server() { [ "$(identity "$server" || true)" = "$server_id" ]; }
+  if wait_until 5 eval '! still_server'; then return 0; fi
+  if still_server; then kill -9 "$server" 2>/dev/null || true; fi
 }
 
 case "${1:-}" in
   start) start ;;
   stop) stop "${2:?usage: xenv.sh stop :N}" ;;
-  *) echo "usage: xenv.sh start | stop :N" >&2; exit 2 ;;
+  *)
+    echo "usage: xenv.sh start | stop :N" >&2
+    exit 2
+    ;;
 esac
