@@ -225,8 +225,9 @@ stop() {
   rm -rf "$dir"
   local pid id server="" server_id=""
   while read -r pid id; do
-    # Only a process that is still the one recorded: its PID may have been reused since.
-    [ "$(identity "$pid" || true)" = "$id" ] || continue
+    # Only a process that is still the one recorded: its PID may have been reused since. (A
+    # folder written before identities were recorded has none.)
+    [ -z "$id" ] || [ "$(identity "$pid" || true)" = "$id" ] || continue
     kill "$pid" 2>/dev/null || true
     server=$pid server_id=$id
   done <<<"$lines"
