@@ -4,41 +4,10 @@
 
 #include <shared_mutex>
 
-#include "scene/layers/pipeline.hpp"
-#include "shaders/polyline_core.hpp"
-
 namespace velmora {
 
-namespace {
-
-constexpr uint64_t kVertexBufferSize = 65536;
-constexpr uint64_t kIndexBufferSize = 262144;
-
-gpu::VertexBufferLayout spline_vertex_layout() {
-  return {.array_stride = sizeof(SplineVertex),
-          .step_mode = gpu::VertexStepMode::Vertex,
-          .attributes = {{gpu::VertexFormat::Float32x3, 0, 0}}};
-}
-
-}  // namespace
-
 MeshPipeline LazyCpuMesh::build_pipeline(DeviceCell cell, PipelineTarget target) {
-  std::shared_lock lock(cell->mutex);
-  const gpu::Device& device = cell->value.value();
-  const gpu::ShaderModule module =
-      device.create_shader_module(shaders::polyline_core, "Polygon_Shader");
-  MeshPipeline built{
-      .pipeline = create_layer_pipeline(device, module, {spline_vertex_layout()},
-                                        gpu::PrimitiveTopology::TriangleList, target),
-      .vertex_buffer =
-          device.create_buffer({.label = "Vertex Buffer",
-                                .usage = gpu::buffer_usage::Vertex | gpu::buffer_usage::CopyDst,
-                                .size = kVertexBufferSize}),
-      .index_buffer =
-          device.create_buffer({.label = "Index Buffer",
-                                .usage = gpu::buffer_usage::Index | gpu::buffer_usage::CopyDst,
-                                .size = kIndexBufferSize}),
-  };
+  MeshPipeline built = CpuPolyLine::build_core_pipeline(std::move(cell), target);
   fmt::print("test4\n");
   return built;
 }

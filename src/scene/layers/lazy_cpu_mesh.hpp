@@ -14,17 +14,15 @@
 #include "runtime/thread_handle.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/frame_stats.hpp"
+#include "scene/layers/cpu_polyline2.hpp"
 #include "scene/layers/mesh_curve.hpp"
 #include "scene/layers/mesh_triangulation.hpp"
 #include "scene/layers/spline_vertex.hpp"
 
 namespace velmora {
 
-struct MeshPipeline {
-  gpu::RenderPipeline pipeline;
-  gpu::Buffer vertex_buffer;  // "Vertex Buffer", 65536 bytes
-  gpu::Buffer index_buffer;   // "Index Buffer", 262144 bytes of 16-bit indices
-};
+// The mesh draws with the polyline's core pipeline and buffers of the same sizes.
+using MeshPipeline = CpuPolyLine::Band;
 
 class LazyCpuMesh {
  public:
