@@ -47,8 +47,23 @@ etw::Result<TempFile, RecordingError> create_temp_file(const std::filesystem::pa
   return etw::err(os_error(EEXIST));
 }
 
-// Writes every byte, then flushes the file to disk and closes it; any failure is reported.
-std::optional<RecordingError> fill_and_close(int fd, std::string_view bytes) {
+// Gives the temporary file the name `to`, failing with EEXIST rather than replacing a file of
+// that name. File systems without the no-replace rename get a hard link instead.
+int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+std::string result_file_name(int64_t unix_seconds) {
+  return "log" + std::to_string(unix_seconds) + ".csv";
+}
+
+std::optional<RecordingError> write_and_close(int fd, std::string_view bytes) {
   std::optional<RecordingError> failure;
   while (!failure && !bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -66,22 +81,6 @@ std::optional<RecordingError> fill_and_close(int fd, std::string_view bytes) {
   return failure;
 }
 
-// Gives the temporary file the name `to`, failing with EEXIST rather than replacing a file of
-// that name. File systems without the no-replace rename get a hard link instead.
-int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
-}  // namespace
-
-std::string result_file_name(int64_t unix_seconds) {
-  return "log" + std::to_string(unix_seconds) + ".csv";
-}
-
 etw::Result<std::filesystem::path, RecordingError> write_result_file(std::string_view bytes,
                                                                      int64_t unix_seconds) {
   std::error_code ec;
@@ -91,7 +90,7 @@ etw::Result<std::filesystem::path, RecordingError> write_result_file(std::string
 
   auto temp = create_temp_file(folder, unix_seconds);
   if (!temp) return etw::err(temp.error());
-  if (auto failure = fill_and_close(temp.value().fd, bytes)) {
+  if (auto failure = write_and_close(temp.value().fd, bytes)) {
     ::unlink(temp.value().path.c_str());
     return etw::err(*failure);
   }

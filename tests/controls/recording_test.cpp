@@ -1,0 +1,213 @@
+// Recordings and their result files: what is written, what is returned, and the failures that
+// must leave no result behind.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <barrier>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls/recording.hpp"
+#include "controls/result_file.hpp"
+#include "work_dir.hpp"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::result_files;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const std::string kMark = "\xEF\xBB\xBF";
+
+// Runs a recording to its end on this thread: the values are sent, then the channel closes.
+RecordingResult record(const std::vector<double>& values, const RatingText& rating,
+                       const std::string& target, bool without_bom) {
+  auto [tx, rx] = make_channel<double>();
+  for (double v : values)
+    EXPECT_TRUE(tx.send(v).ok());
+  tx.close();
+  return write_result_log(std::move(rx), rating, target, without_bom);
+}
+
+std::string rating_of(const RatingText& rating) {
+  std::lock_guard lock(rating->mutex);
+  return rating->value;
+}
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  testing::WorkDir dir;
+  RatingText rating = make_rating_text();
+};
+
+TEST_F(RecordingTest, ThreeValuesGiveTheFileAndTheSummary) {
+  const std::string summary =
+      "ファイルへの書き出しを完了しました。\n"
+      "Avg: 60.25, Min: 59.50, Max: 61.25\n"
+      "P5: 59.50, P50: 60.00, P95: 61.25\n";
+  const struct {
+    bool without_bom;
+    const char* target;
+    size_t size;
+    std::string text;
+    const char* rating;
+  } cases[] = {
+      {false, "game.exe", 21, summary, ""},
+      {true, "game.exe", 18, summary, ""},
+      {false, "GundamOnline.exe", 21, summary + "評価: Awesome", "Awesome"},
+      {false, "gundamonline.exe", 21, summary, ""},
+  };
+  for (const auto& c : cases) {
+    RatingText rating = make_rating_text();
+    ::testing::internal::CaptureStdout();
+    auto result = record({60.0, 59.5, 61.25}, rating, c.target, c.without_bom);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    EXPECT_EQ(result.value(), c.text);
+    EXPECT_EQ(rating_of(rating), c.rating);
+
+    const auto files = result_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::file_size(files[0]), c.size);
+    EXPECT_EQ(read_file(files[0]), (c.without_bom ? "" : kMark) + "60.00,59.50,61.25,");
+    EXPECT_EQ(console, "\"" + fs::absolute(files[0]).string() + "\"\n");
+    fs::remove_all("logs");
+  }
+}
+
+TEST_F(RecordingTest, ARecordingWithoutFiniteValuesWritesNothing) {
+  {
+    std::lock_guard lock(rating->mutex);
+    rating->value = "Good";
+  }
+  for (const auto& values :
+       {std::vector<double>{}, {std::numeric_limits<double>::quiet_NaN(), kInf, -kInf}}) {
+    ::testing::internal::CaptureStdout();
+    auto result = record(values, rating, "GundamOnline.exe", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value(), "空データの為、書き込みを中止しました。");
+    EXPECT_FALSE(fs::exists("logs"));
+    EXPECT_EQ(rating_of(rating), "Good");
+  }
+}
+
+TEST_F(RecordingTest, LogsAsAPlainFileEndsWithAnErrorAndNoResult) {
+  testing::write_file("logs", "not a folder");
+  ::testing::internal::CaptureStdout();
+  auto result = record({60.0}, rating, "GundamOnline.exe", false);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "Not a directory");
+  EXPECT_EQ(read_file("logs"), "not a folder");
+  EXPECT_EQ(rating_of(rating), "");
+}
+
+TEST_F(RecordingTest, ValuesSentJustBeforeTheStopAreInTheFile) {
+  RecordingTask task = start_recording(rating, "game.exe", true);
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    const double v = 30.0 + i % 7;
+    ASSERT_TRUE(task.samples.send(v).ok());
+    expected += std::to_string(static_cast<int>(v)) + ".00,";
+  }
+  ::testing::internal::CaptureStdout();
+  auto result = task.finish();
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result && result->ok());
+  const auto files = result_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(read_file(files[0]), expected);
+}
+
+// ---- result files -------------------------------------------------------------------------
+
+TEST_F(RecordingTest, AnExistingResultIsNeverReplaced) {
+  fs::create_directory("logs");
+  testing::write_file("logs/log100.csv", "first");
+  testing::write_file("logs/log101.csv", "second");
+  auto path = write_result_file("third", 100);
+  ASSERT_TRUE(path.ok()) << path.error().text;
+  EXPECT_EQ(path.value(), fs::absolute("logs/log102.csv"));
+  EXPECT_EQ(read_file("logs/log100.csv"), "first");
+  EXPECT_EQ(read_file("logs/log101.csv"), "second");
+  EXPECT_EQ(read_file("logs/log102.csv"), "third");
+  EXPECT_EQ(result_files().size(), 3u) << "no temporary file is left";
+}
+
+// Recordings that end at once race to make "logs" and to take the same second: each gets a
+// folder and a file of its own.
+TEST_F(RecordingTest, RecordingsEndingTogetherEachKeepTheirFile) {
+  constexpr int kWriters = 8;
+  for (int round = 0; round < 20; ++round) {
+    fs::remove_all("logs");
+    std::barrier start(kWriters);
+    std::vector<std::string> failures(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        start.arrive_and_wait();
+        auto path = write_result_file("writer " + std::to_string(w), 100);
+        if (!path) failures[w] = path.error().text;
+      });
+    }
+    for (auto& t : writers)
+      t.join();
+    for (int w = 0; w < kWriters; ++w)
+      EXPECT_EQ(failures[w], "") << "round " << round << ", writer " << w;
+
+    std::vector<std::string> names, contents;
+    for (const auto& file : result_files()) {
+      names.push_back(file.filename().string());
+      contents.push_back(read_file(file));
+    }
+    std::sort(contents.begin(), contents.end());
+    std::vector<std::string> expected_names, expected_contents;
+    for (int w = 0; w < kWriters; ++w) {
+      expected_names.push_back(result_file_name(100 + w));
+      expected_contents.push_back("writer " + std::to_string(w));
+    }
+    ASSERT_EQ(names, expected_names) << "round " << round;
+    ASSERT_EQ(contents, expected_contents) << "round " << round;
+  }
+}
+
+// A write cut short (here by the file-size limit) leaves no file that looks like a result.
+TEST_F(RecordingTest, AFailedWriteLeavesNoResult) {
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto path = write_result_file(std::string(100, '6'), 100);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(path.ok());
+  EXPECT_EQ(path.error().text, "File too large");
+  EXPECT_TRUE(fs::is_directory("logs"));
+  EXPECT_TRUE(result_files().empty());
+}
+
+// A pipe takes the bytes but cannot be flushed to disk: that is a failure, not a success.
+TEST(ResultFileTest, AFailedFlushIsReported) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  auto failure = write_and_close(fds[1], "60.00,");
+  ::close(fds[0]);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->text, "Invalid argument");
+}
+
+}  // namespace
+}  // namespace velmora
