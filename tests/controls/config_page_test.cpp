@@ -166,8 +166,8 @@ TEST_F(ConfigPageTest, RealChildrenRunningStaysEndedGoes) {
   const auto spawn = [](std::vector<const char*> argv) {
     argv.push_back(nullptr);
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ),
-              0);
+    EXPECT_EQ(
+        posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ), 0);
     return pid;
   };
   const pid_t running = spawn({"/bin/sleep", "30"});

@@ -30,8 +30,8 @@ TEST(PageGlyphsTest, EveryPageAndLogCharacterIsBaked) {
   for (const auto& texts : {page_texts(), log_texts()}) {
     for (std::string_view text : texts) {
       for (char32_t cp : code_points(text)) {
-        EXPECT_TRUE(context.has_glyph(cp)) << std::string(text) << " U+" << std::hex
-                                           << static_cast<uint32_t>(cp);
+        EXPECT_TRUE(context.has_glyph(cp))
+            << std::string(text) << " U+" << std::hex << static_cast<uint32_t>(cp);
       }
     }
   }

@@ -43,8 +43,8 @@ struct DrawnInput {
 class RecordingFrame final : public ui::detail::Frame {
  public:
   float default_text_size() const override { return 20.0F; }
-  void text(ui::Rectangle bounds, std::string_view text, float size,
-            std::optional<ui::Color> color, float) override {
+  void text(ui::Rectangle bounds, std::string_view text, float size, std::optional<ui::Color> color,
+            float) override {
     texts.push_back({std::string(text), bounds, size, color});
   }
   bool begin_button(ui::ButtonState&, ui::Rectangle bounds, const ui::ButtonStyleSheet& sheet,

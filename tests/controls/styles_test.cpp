@@ -22,8 +22,8 @@ TEST(ButtonStyleTest, KindsGiveTheirBaseColourAnyOtherByteRed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     const ButtonStyle style(c.kind);
-    EXPECT_EQ(style.active(), (ui::ButtonAppearance{{1.0F, 1.0F}, c.base, 12.0F, 0.0F, kNone,
-                                                    kWhite}));
+    EXPECT_EQ(style.active(),
+              (ui::ButtonAppearance{{1.0F, 1.0F}, c.base, 12.0F, 0.0F, kNone, kWhite}));
     // Hovered and pressed share one blue-grey for every kind; pressing adds a white border.
     EXPECT_EQ(style.hovered(),
               (ui::ButtonAppearance{{1.0F, 1.0F}, kHover, 12.0F, 0.0F, kNone, kWhite}));
@@ -31,8 +31,9 @@ TEST(ButtonStyleTest, KindsGiveTheirBaseColourAnyOtherByteRed) {
               (ui::ButtonAppearance{{1.0F, 1.0F}, kHover, 12.0F, 1.0F, kWhite, kWhite}));
     ui::Color faded = c.base;
     faded.a = 0.25F;
-    EXPECT_EQ(style.disabled(), (ui::ButtonAppearance{{0.0F, 0.0F}, faded, 12.0F, 0.0F, kNone,
-                                                      {1.0F, 1.0F, 1.0F, 0.5F}}));
+    EXPECT_EQ(
+        style.disabled(),
+        (ui::ButtonAppearance{{0.0F, 0.0F}, faded, 12.0F, 0.0F, kNone, {1.0F, 1.0F, 1.0F, 0.5F}}));
   }
 }
 
@@ -50,9 +51,8 @@ TEST(PickListStyleTest, FieldBordersDifferOnlyInAlpha) {
             (ui::PickListAppearance{kWhite, kWhite, grey, 0.0F, 1.0F, {0, 0, 0, 0.6F}, 0.5F}));
   EXPECT_EQ(style.hovered(),
             (ui::PickListAppearance{kWhite, kWhite, grey, 0.0F, 1.0F, {0, 0, 0, 0.9F}, 0.5F}));
-  EXPECT_EQ(style.menu(),
-            (ui::PickListMenuAppearance{kWhite, grey, 1.0F, {0, 0, 0, 0.7F}, kWhite,
-                                        {0, 0, 0, 0.5F}}));
+  EXPECT_EQ(style.menu(), (ui::PickListMenuAppearance{
+                              kWhite, grey, 1.0F, {0, 0, 0, 0.7F}, kWhite, {0, 0, 0, 0.5F}}));
 }
 
 TEST(TextInputStyleTest, OnlyFocusAndHoverShowABorder) {

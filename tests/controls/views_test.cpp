@@ -33,13 +33,17 @@ class PageViewsTest : public ::testing::Test {
   RecordingFrame run_syslog(float scale, uint32_t height) {
     ui::Element<Message> tree = syslog_page_view(syslog, scale, height);
     RecordingFrame frame;
-    testing::run_tree(tree, testing::shared_context(),
-                      {240.0F, static_cast<float>(height)}, frame);
+    testing::run_tree(tree, testing::shared_context(), {240.0F, static_cast<float>(height)}, frame);
     return frame;
   }
 
-  MainPage main{.stats = make_frame_stats()};
-  SysLogPage syslog{.sys_log = etw::make_sys_log()};
+  PageViewsTest() {
+    main.stats = make_frame_stats();
+    syslog.sys_log = etw::make_sys_log();
+  }
+
+  MainPage main;
+  SysLogPage syslog;
 };
 
 struct ScaleCase {

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 16> kPageTexts{"記録中",
                                                       "数値を入力して下さい",
                                                       "UTF-8N d3d9 dxgkrnl dxgi default"};
 
-constexpr std::array<std::string_view, 40> kLogTexts{
+constexpr std::array<std::string_view, 39> kLogTexts{
     "失敗しました: ",
     "正常に行えました",
     "を正常に有効にしました",
@@ -64,7 +64,6 @@ constexpr std::array<std::string_view, 40> kLogTexts{
     "設定の記録に失敗しました: ",
     "設定を記録しました",
     "評価: ",
-    "µs",
     "Avg: Min: Max: P5: P50: P95:",
 };
 
