@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/message.hpp"
+#include "controls/styles.hpp"
 #include "platform/ui/context.hpp"
 #include "platform/ui/element.hpp"
 #include "platform/ui/frame.hpp"
@@ -23,7 +24,7 @@ struct DrawnText {
 
 struct DrawnButton {
   ui::Rectangle bounds;
-  const ui::ButtonStyleSheet* sheet;  // valid while the tree lives
+  std::optional<uint8_t> kind;  // of its ButtonStyle, if it has one
 };
 
 struct DrawnPickList {
@@ -49,7 +50,8 @@ class RecordingFrame final : public ui::detail::Frame {
   }
   bool begin_button(ui::ButtonState&, ui::Rectangle bounds, const ui::ButtonStyleSheet& sheet,
                     bool) override {
-    buttons.push_back({bounds, &sheet});
+    const auto* style = dynamic_cast<const ButtonStyle*>(&sheet);
+    buttons.push_back({bounds, style ? std::optional<uint8_t>(style->kind) : std::nullopt});
     return false;
   }
   void end_button() override {}

@@ -15,7 +15,7 @@ namespace {
 using testing::RecordingFrame;
 
 uint8_t kind_of(const testing::DrawnButton& button) {
-  return dynamic_cast<const ButtonStyle&>(*button.sheet).kind;
+  return button.kind.value();
 }
 
 float right(const ui::Rectangle& r) {
@@ -54,6 +54,10 @@ struct ScaleCase {
   float value_spacing;  // fps to minimum
   float log;            // the system log's text
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << "scale " << c.scale;
+}
 
 class PageSizes : public PageViewsTest, public ::testing::WithParamInterface<ScaleCase> {};
 
