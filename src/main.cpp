@@ -18,6 +18,7 @@
 #include "app/send_back.hpp"
 #include "app/session_guid.hpp"
 #include "app/timer.hpp"
+#include "controls/pages/glyphs.hpp"
 #include "io_toml.hpp"
 
 namespace velmora {
@@ -82,6 +83,7 @@ void run() {
   etw::log_line(*sys_log, scene_init.value().init_log);
 
   ui::Debug debug;
+  register_page_glyphs();
   auto renderer = std::make_unique<ui::Renderer>(scene_init.value().scene.device,
                                                  scene_init.value().scene.format, ui::Settings{});
 

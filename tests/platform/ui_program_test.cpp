@@ -2,6 +2,7 @@
 // of trees. No GPU: the toolkit's context lays out and records triangles only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -210,6 +211,35 @@ TEST_F(ProgramStateTest, PickListOpensAndEmitsThePickedOption) {
   update();
   EXPECT_EQ(log_, (std::vector<std::string>{"Picked 9"}));
   EXPECT_FALSE(state_.program().list.is_open());
+}
+
+TEST_F(ProgramStateTest, OpenMenuStartsOnTheSelectedRowThenFollowsTheMouse) {
+  const ui::Color c = ui::DefaultPickListStyle{}.menu().selected_background;
+  const auto byte = [](float v) { return static_cast<std::uint32_t>(v * 255.0F + 0.5F); };
+  const std::uint32_t highlight =
+      byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;  // RGBA8, red lowest
+  // The highlight is one filled quad over a row: its top and bottom edges.
+  const auto highlight_edges = [&] {
+    std::vector<float> edges;
+    for (const auto& v : state_.primitive().vertices) {
+      if (v.color != highlight) continue;
+      if (std::find(edges.begin(), edges.end(), v.y) == edges.end()) edges.push_back(v.y);
+    }
+    std::sort(edges.begin(), edges.end());
+    return edges;
+  };
+  click({10, 40});
+  update();
+  ASSERT_TRUE(state_.program().list.is_open());
+  EXPECT_EQ(state_.program().list.hovered_option(), 0u);  // 7, the selection
+  const std::vector<float> first = highlight_edges();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_FLOAT_EQ(first[1] - first[0], 20.0F);  // one row of 10 + 5 * 2
+  cursor_ = {10, first[1] + 10.0F};             // the second row
+  state_.queue_event(ui::CursorMoved{cursor_});
+  update();
+  EXPECT_EQ(state_.program().list.hovered_option(), 1u);
+  EXPECT_EQ(highlight_edges(), (std::vector<float>{first[1], first[1] + 20.0F}));
 }
 
 TEST_F(ProgramStateTest, CursorOverAButtonAsksForThePointer) {

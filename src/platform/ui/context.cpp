@@ -84,6 +84,9 @@ Context::Context(const Settings& settings) : impl_(std::make_unique<Impl>()) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+  // Our primitive carries each command's vertex offset as its base vertex, so a draw list may
+  // hold more vertices than 16-bit indices reach.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.FontDefault = impl.font_for(impl.settings.default_text_size).first;
   ImGui::StyleColorsDark();
   ImGuiStyle& style = ImGui::GetStyle();

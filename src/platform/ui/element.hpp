@@ -13,6 +13,7 @@
 // keeps them in its own records). Texts, options and messages are copied into the tree.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <functional>
 #include <memory>
@@ -447,8 +448,9 @@ class TextInput : public Widget<M> {
 };
 
 // A drop-down list of options; picking one emits on_selected with a copy of it. The field shows
-// the label of `selected`, which need not be one of the options.
-template <class T, class M>
+// the label of `selected`, which need not be one of the options; when the menu opens, the row of
+// the option equal to it is highlighted.
+template <std::equality_comparable T, class M>
 class PickList : public Widget<M> {
  public:
   using Labeler = std::function<std::string(const T&)>;
@@ -501,10 +503,16 @@ class PickList : public Widget<M> {
     for (const auto& option : options_)
       labels.push_back(label_(option));
     std::optional<std::string> selected;
-    if (selected_) selected = label_(*selected_);
+    std::optional<std::size_t> selected_option;
+    if (selected_) {
+      selected = label_(*selected_);
+      const auto equal = std::find(options_.begin(), options_.end(), *selected_);
+      if (equal != options_.end())
+        selected_option = static_cast<std::size_t>(equal - options_.begin());
+    }
     const auto picked =
-        frame.pick_list(*state_, detail::at(origin, node.size), labels, selected, placeholder_,
-                        size_.value_or(frame.default_text_size()), padding_, *style_);
+        frame.pick_list(*state_, detail::at(origin, node.size), labels, selected, selected_option,
+                        placeholder_, size_.value_or(frame.default_text_size()), padding_, *style_);
     if (picked && *picked < options_.size() && on_selected_) {
       out.push_back(on_selected_(options_[*picked]));
     }

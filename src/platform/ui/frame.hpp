@@ -55,10 +55,12 @@ class Frame {
                                       std::string_view placeholder, const std::string& value,
                                       float size, const Padding& padding,
                                       const TextInputStyleSheet& sheet) = 0;
-  // The index of the option picked in this frame, if any.
+  // The index of the option picked in this frame, if any. `selected_option` is the index of the
+  // option equal to the selected value, if one is.
   virtual std::optional<std::size_t> pick_list(PickListState& state, Rectangle bounds,
                                                std::span<const std::string> labels,
                                                const std::optional<std::string>& selected,
+                                               std::optional<std::size_t> selected_option,
                                                std::string_view placeholder, float size,
                                                const Padding& padding,
                                                const PickListStyleSheet& sheet) = 0;

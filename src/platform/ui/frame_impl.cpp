@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/ui/context_impl.hpp"
 #include "platform/ui/frame_impl.hpp"
@@ -86,8 +87,26 @@ void ImGuiFrame::text(Rectangle bounds, std::string_view text, float size,
   // Only text wider than its node wraps (a node as wide as its text must not wrap by rounding).
   const float wrap = natural.x > wrap_width + 0.5F ? wrap_width : 0.0F;
   const ImVec2 at = screen({bounds.x, bounds.y});
-  ImGui::GetWindowDrawList()->AddText(font, size, at, to_imgui(color.value_or(text_colors_.back())),
-                                      text.data(), text.data() + text.size(), wrap);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const float clip_top = list->GetClipRectMin().y;
+  const float clip_bottom = list->GetClipRectMax().y;
+  const ImU32 colour = to_imgui(color.value_or(text_colors_.back()));
+  // Line by line, only the lines that meet the clip rectangle: the library emits every glyph of
+  // a wrapped text, seen or not, and a long text would overflow the draw list's 16-bit indices.
+  const char* begin = text.data();
+  const char* const end = text.data() + text.size();
+  float y = at.y;
+  while (begin < end && y < clip_bottom) {
+    const char* newline = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+    const char* line_end = newline != nullptr ? newline : end;
+    const float height =
+        wrap > 0.0F ? font->CalcTextSizeA(size, FLT_MAX, wrap, begin, line_end).y : size;
+    if (y + height > clip_top && line_end > begin) {
+      list->AddText(font, size, {at.x, y}, colour, begin, line_end, wrap);
+    }
+    y += height;
+    begin = newline != nullptr ? newline + 1 : end;
+  }
 }
 
 bool ImGuiFrame::begin_button(ButtonState& state, Rectangle bounds, const ButtonStyleSheet& sheet,
@@ -207,6 +226,7 @@ TextInputOutcome ImGuiFrame::text_input(TextInputState& state, Rectangle bounds,
 std::optional<std::size_t> ImGuiFrame::pick_list(PickListState& state, Rectangle bounds,
                                                  std::span<const std::string> labels,
                                                  const std::optional<std::string>& selected,
+                                                 std::optional<std::size_t> selected_option,
                                                  std::string_view placeholder, float size,
                                                  const Padding& padding,
                                                  const PickListStyleSheet& sheet) {
@@ -218,7 +238,10 @@ std::optional<std::size_t> ImGuiFrame::pick_list(PickListState& state, Rectangle
     const bool clicked = ImGui::InvisibleButton("##field", {bounds.width, bounds.height});
     hovered = ImGui::IsItemHovered();
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    if (clicked) ImGui::OpenPopup("##menu");
+    if (clicked) {
+      ImGui::OpenPopup("##menu");
+      state.set_hovered_option(selected_option);
+    }
 
     const PickListAppearance field = hovered ? sheet.hovered() : sheet.active();
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -263,26 +286,27 @@ std::optional<std::size_t> ImGuiFrame::pick_list(PickListState& state, Rectangle
         const float width = std::max(bounds.width, ImGui::GetWindowWidth());
         for (std::size_t i = 0; i < labels.size(); ++i) {
           const ImVec2 row_min = ImGui::GetCursorScreenPos();
-          const bool under_mouse =
-              ImGui::IsWindowHovered() &&
-              ImGui::IsMouseHoveringRect(row_min, {row_min.x + width, row_min.y + row_height});
+          const ImVec2 row_max{row_min.x + width, row_min.y + row_height};
+          if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(row_min, row_max)) {
+            state.set_hovered_option(i);
+          }
+          const bool highlighted = state.hovered_option() == i;
           ImGui::PushID(static_cast<int>(i));
-          ImGui::PushStyleColor(ImGuiCol_Text,
-                                vec4(under_mouse ? menu.selected_text_color : menu.text_color));
-          ImGui::PushStyleColor(ImGuiCol_HeaderHovered, vec4(menu.selected_background));
-          ImGui::PushStyleColor(ImGuiCol_HeaderActive, vec4(menu.selected_background));
-          ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0F, 0.5F));
-          const ImVec2 text_at{row_min.x + padding.left, row_min.y};
+          ImGui::PushStyleColor(ImGuiCol_HeaderHovered, ImVec4(0, 0, 0, 0));
+          ImGui::PushStyleColor(ImGuiCol_HeaderActive, ImVec4(0, 0, 0, 0));
+          if (highlighted) {
+            ImGui::GetWindowDrawList()->AddRectFilled(row_min, row_max,
+                                                      to_imgui(menu.selected_background));
+          }
           if (ImGui::Selectable("##option", false, 0, {width, row_height})) {
             picked = i;
             ImGui::CloseCurrentPopup();
           }
           ImGui::GetWindowDrawList()->AddText(
-              font, size, {text_at.x, text_at.y + padding.top},
-              to_imgui(under_mouse ? menu.selected_text_color : menu.text_color), labels[i].data(),
+              font, size, {row_min.x + padding.left, row_min.y + padding.top},
+              to_imgui(highlighted ? menu.selected_text_color : menu.text_color), labels[i].data(),
               labels[i].data() + labels[i].size());
-          ImGui::PopStyleVar();
-          ImGui::PopStyleColor(3);
+          ImGui::PopStyleColor(2);
           ImGui::PopID();
         }
       }  // the font is popped before the pop-up ends

@@ -26,6 +26,7 @@ class ImGuiFrame final : public Frame {
   std::optional<std::size_t> pick_list(PickListState& state, Rectangle bounds,
                                        std::span<const std::string> labels,
                                        const std::optional<std::string>& selected,
+                                       std::optional<std::size_t> selected_option,
                                        std::string_view placeholder, float size,
                                        const Padding& padding,
                                        const PickListStyleSheet& sheet) override;

@@ -3,7 +3,9 @@
 // of its own that ties it to the same widget from one tree to the next; a moved state keeps it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace velmora::ui {
 
@@ -84,10 +86,15 @@ class PickListState : public WidgetState {
     open_ = open;
     hovered_ = hovered;
   }
+  // The option row the open menu highlights: the selected option's when the menu opens, then
+  // the last one under the mouse.
+  std::optional<std::size_t> hovered_option() const { return hovered_option_; }
+  void set_hovered_option(std::optional<std::size_t> option) { hovered_option_ = option; }
 
  private:
   bool open_ = false;
   bool hovered_ = false;
+  std::optional<std::size_t> hovered_option_;
 };
 
 }  // namespace velmora::ui
