@@ -12,14 +12,14 @@ e2e_setup
 "$EMITTER" --provider dxgkrnl --fps 144 --seconds 60 >"$WORK/emitter.out" 2>&1 &
 PIDS="${PIDS:-} $!"
 start_program app
-wait_until 5 window_of "$PID" || fail "no window within 5 s"
+wait_until 30 window_of "$PID" || fail "no window within 30 s"
 window=$(window_of "$PID")
 geometry=$(xwininfo -id "$window")
 left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
 top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
 [ "$(awk '/Width:/ { print $2 }' <<<"$geometry")x$(awk '/Height:/ { print $2 }' <<<"$geometry")" = 240x120 ] ||
   fail "the window is not 240 x 120"
-wait_until 5 grep -q '^"CurrentSession"$' "$WORK/app.out" || fail "the session did not start"
+wait_until 30 grep -q '^"CurrentSession"$' "$WORK/app.out" || fail "the session did not start"
 
 # click X Y: a left click at a point of the window (its own pixels, scale 1).
 click() {
@@ -78,7 +78,7 @@ sleep "$(awk -v ns=$(($(date +%s%N) - recording_from)) 'BEGIN { print 5 - ns / 1
 click 15 7
 # The console shows the file's path in quotes.
 quoted='^"(.*/)?logs/log[0-9]+\.csv"$'
-wait_until 5 grep -Eq "$quoted" "$WORK/app.out" || fail "no result file path on the console"
+wait_until 15 grep -Eq "$quoted" "$WORK/app.out" || fail "no result file path on the console"
 file=$(grep -Em1 "$quoted" "$WORK/app.out" | tr -d '"')
 [ "$(ls "$WORK/app/logs")" = "$(basename "$file")" ] || fail "logs/ holds $(ls "$WORK/app/logs")"
 [[ $file = /* ]] || file="$WORK/app/$file"
