@@ -210,11 +210,19 @@ TEST(MeshTriangulation, AllZerosAndNonFiniteValuesEndWithNothingDrawn) {
   EXPECT_NE(console.find("a: (NaN, "), std::string::npos) << console;
 }
 
+// The sanitizer builds run a tenth of the windows: the code is single-threaded and the normal
+// build covers them all.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kRandomWindows = 300;
+#else
+constexpr int kRandomWindows = 3000;
+#endif
+
 TEST(MeshTriangulation, RandomWindowsAreCoveredExactlyAndTheLoopEnds) {
   std::mt19937 random(20261215);
   std::uniform_real_distribution<double> rate(0.0, 240.0);
   std::uniform_int_distribution<int> length(2, 60), shape(0, 4);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < kRandomWindows; ++round) {
     std::vector<double> samples(static_cast<size_t>(length(random)));
     const int kind = shape(random);
     for (double& v : samples) {
