@@ -1,5 +1,8 @@
 #include "scene/chart_layers.hpp"
 
+#include <mutex>
+#include <shared_mutex>
+
 #include "scene/tasks.hpp"
 
 namespace velmora {
@@ -47,7 +50,12 @@ Layer mesh_of(TaskRunner& tasks, const DeviceCell& device, PipelineTarget target
 
 std::vector<Layer> build_layers(Chart chart, const DeviceCell& device, PipelineTarget target,
                                 const etw::SysLog& sys_log) {
-  TaskRunner tasks;
+  bool concurrent;
+  {
+    std::shared_lock lock(device->mutex);
+    concurrent = device->value->thread_safe();
+  }
+  TaskRunner tasks(concurrent);
   std::vector<Layer> layers;
   FrameLayer frame =
       tasks.spawn([device, target] { return FrameLayer::build(device, target); }).join();

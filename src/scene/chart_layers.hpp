@@ -1,6 +1,7 @@
 #pragma once
 // The layer list of a chart style, built by builder tasks that share the device through its
-// cell. The frame outline comes last, over the graph.
+// cell: at the same time where the device is thread-safe, else one after another on the calling
+// thread. The frame outline comes last, over the graph.
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Builder tasks on the async run time (oneTBB): spawn returns a join handle, join waits for the
-// task and gives its result, or rethrows what the task threw.
+// task and gives its result, or rethrows what the task threw. A runner made not concurrent runs
+// each task on the calling thread as it is spawned (for a device only that thread may use).
 
 #include <future>
 #include <memory>
@@ -31,7 +32,7 @@ class JoinHandle {
 
 class TaskRunner {
  public:
-  TaskRunner() = default;
+  explicit TaskRunner(bool concurrent = true) : concurrent_(concurrent) {}
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
   ~TaskRunner() { group_.wait(); }
@@ -41,11 +42,15 @@ class TaskRunner {
     using T = std::invoke_result_t<F>;
     auto packaged = std::make_shared<std::packaged_task<T()>>(std::move(task));
     std::future<T> result = packaged->get_future();
-    group_.run([packaged] { (*packaged)(); });
+    if (concurrent_)
+      group_.run([packaged] { (*packaged)(); });
+    else
+      (*packaged)();
     return JoinHandle<T>(group_, std::move(result));
   }
 
  private:
+  bool concurrent_;
   tbb::task_group group_;
 };
 

@@ -171,8 +171,11 @@ Result<Device, std::string> Adapter::request_device(const DeviceOptions& options
     return err(std::string("the device request was never answered"));
   if (!outcome.device)
     return err(outcome.message.empty() ? std::string("unknown error") : outcome.message);
+  const BackendType backend = info().backend;
   context->thread_safe =
-      api().DeviceHasFeature(outcome.device, abi::FeatureName::ImplicitDeviceSynchronization) != 0;
+      api().DeviceHasFeature(outcome.device, abi::FeatureName::ImplicitDeviceSynchronization) !=
+          0 &&
+      backend != BackendType::OpenGLES && backend != BackendType::OpenGL;
   return Device(outcome.device, std::move(context));
 }
 

@@ -6,8 +6,11 @@
 //
 // Threads: when the adapter offers it, the device is created with implicit synchronization, so a
 // `Device` may be used from several threads at once (builder tasks creating pipelines and buffers
-// concurrently); `Device::thread_safe()` says whether that is so. Without it, callers must
-// serialize every use of the device. Encoders, passes, the queue and surfaces belong to one thread.
+// concurrently); `Device::thread_safe()` says whether that is so. Without it, every use of the
+// device belongs to the thread that created it. On OpenGL ES the library binds the device's one
+// EGL context to that thread for good: another thread's calls cannot make it current, so their GL
+// work is lost without an error; such a device is never thread-safe, synchronized or not.
+// Encoders, passes, the queue and surfaces belong to one thread.
 //
 // Set-up, in order (what the scene does):
 //   auto instance = Instance::create(backends);          // loads the library if needed
@@ -539,7 +542,8 @@ class Device {
   Queue queue() const;
   Limits limits() const;
   bool has_feature(abi::FeatureName feature) const;
-  // Whether several threads may use this device at once (implicit synchronization granted).
+  // Whether several threads may use this device at once (implicit synchronization granted, and
+  // not OpenGL ES); otherwise only its creating thread may.
   bool thread_safe() const;
   // Uncaptured errors reported so far, and the last one's message.
   uint64_t error_count() const;
