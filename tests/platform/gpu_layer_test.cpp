@@ -2,7 +2,10 @@
 // display. Renders offscreen and reads the pixels back.
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -19,6 +22,8 @@ struct BackendCase {
   BackendKind kind;
   BackendType expected;
   TextureFormat format;  // a format the back end renders to
+  // Whether threads other than the creating one may use the device: OpenGL ES binds it to one.
+  bool thread_safe;
 };
 
 class GpuLayer : public ::testing::TestWithParam<BackendCase> {
@@ -67,7 +72,8 @@ TEST_P(GpuLayer, DeviceGetsTheRequestedLimitsAndSynchronization) {
             std::min(8u, supported.max_storage_buffers_per_shader_stage));
   EXPECT_LE(l.min_uniform_buffer_offset_alignment, 256u);
   EXPECT_EQ(gpu->device.thread_safe(),
-            gpu->adapter.has_feature(abi::FeatureName::ImplicitDeviceSynchronization));
+            GetParam().thread_safe &&
+                gpu->adapter.has_feature(abi::FeatureName::ImplicitDeviceSynchronization));
 }
 
 TEST_P(GpuLayer, ClearsAndReadsBack) {
@@ -197,10 +203,16 @@ TEST_P(GpuLayer, StagingBeltUploadsAndReusesChunks) {
   EXPECT_EQ(chunks_after_first_frame, 2u);
 }
 
-// Several builder threads creating pipelines and buffers on one device at once.
+// Several builder threads creating pipelines and buffers on one device at once; each thread's
+// last pipeline then draws the triangle from its last buffer, filled and drawn on this thread.
 TEST_P(GpuLayer, PipelinesCanBeBuiltFromSeveralThreads) {
-  if (!gpu->device.thread_safe()) GTEST_SKIP() << "no implicit device synchronization";
-  auto build = [&] {
+  if (!gpu->device.thread_safe()) GTEST_SKIP() << "the device belongs to its creating thread";
+  const float vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};  // lower-left half
+  struct Built {
+    RenderPipeline pipeline;
+    Buffer buffer;
+  };
+  auto build = [&](Built& out) {
     for (int i = 0; i < 10; ++i) {
       ShaderModule module = gpu->device.create_shader_module(kTriangle);
       RenderPipelineDesc d;
@@ -208,24 +220,54 @@ TEST_P(GpuLayer, PipelinesCanBeBuiltFromSeveralThreads) {
       d.buffers = {{8, VertexStepMode::Vertex, {{VertexFormat::Float32x2, 0, 0}}}};
       d.sample_count = 4;
       d.targets = {{GetParam().format}};
-      RenderPipeline pipeline = gpu->device.create_render_pipeline(d);
-      Buffer buffer = gpu->device.create_buffer({"scratch", buffer_usage::Vertex, 4096});
-      EXPECT_TRUE(pipeline && buffer);
+      out.pipeline = gpu->device.create_render_pipeline(d);
+      out.buffer = gpu->device.create_buffer(
+          {"triangle", buffer_usage::Vertex | buffer_usage::CopyDst, sizeof vertices});
+      EXPECT_TRUE(out.pipeline && out.buffer);
     }
   };
+  std::vector<Built> built(3);
   std::vector<std::thread> threads;
-  for (int t = 0; t < 3; ++t)
-    threads.emplace_back(build);
+  for (Built& out : built)
+    threads.emplace_back(build, std::ref(out));
   for (auto& t : threads)
     t.join();
+  for (const Built& b : built) {
+    gpu->queue.write_buffer(b.buffer, 0, vertices, sizeof vertices);
+    auto target = OffscreenTarget::create(gpu->device, 32, 32, GetParam().format, 4);
+    Pixels p = draw_and_read(target, {0, 0, 0, 1}, &b.pipeline, &b.buffer);
+    EXPECT_EQ(p.rgba(2, 29)[0], 255);
+    EXPECT_EQ(p.rgba(29, 2)[0], 0);
+  }
+}
+
+bool egl_is_mapped() {
+  bool found = false;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "/libEGL"))
+          *static_cast<bool*>(out) = true;
+        return 0;
+      },
+      &found);
+  return found;
+}
+
+// The library unloads EGL with its last instance, while threads that called into EGL may still
+// end later and run its thread-exit code: on OpenGL ES, EGL stays.
+TEST_P(GpuLayer, EglStaysLoadedAfterTheLastInstance) {
+  if (GetParam().expected != BackendType::OpenGLES) GTEST_SKIP() << "no EGL on this back end";
+  ASSERT_TRUE(egl_is_mapped());
+  gpu.reset();
+  EXPECT_TRUE(egl_is_mapped());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , GpuLayer,
     ::testing::Values(BackendCase{"Vulkan", BackendKind::Vulkan, BackendType::Vulkan,
-                                  TextureFormat::BGRA8UnormSrgb},
+                                  TextureFormat::BGRA8UnormSrgb, true},
                       BackendCase{"Gles", BackendKind::Dx11, BackendType::OpenGLES,
-                                  TextureFormat::RGBA8UnormSrgb}),
+                                  TextureFormat::RGBA8UnormSrgb, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

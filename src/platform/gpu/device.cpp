@@ -63,8 +63,10 @@ std::optional<Adapter> Instance::request_adapter(const AdapterOptions& options) 
           if (status == abi::RequestStatus::Success) *static_cast<abi::Adapter*>(user1) = adapter;
         },
         &found, nullptr};
-    if (wait(api().InstanceRequestAdapter(raw_, &o, callback)) && found)
-      return Adapter(found, clone());
+    const bool answered = wait(api().InstanceRequestAdapter(raw_, &o, callback));
+    // The request loaded EGL and the driver.
+    if (o.backend_type == BackendType::OpenGLES) keep_gl_libraries_loaded();
+    if (answered && found) return Adapter(found, clone());
   }
   return std::nullopt;
 }

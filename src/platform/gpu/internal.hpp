@@ -19,6 +19,10 @@ inline std::string to_string(abi::StringView view) {
   return view.length == abi::kStrlen ? std::string(view.data) : std::string(view.data, view.length);
 }
 
+// Marks every OpenGL ES library now loaded (EGL, its dispatch and the vendor's driver) never to
+// be unloaded (gl_libraries.cpp).
+void keep_gl_libraries_loaded();
+
 namespace detail {
 
 // What every clone of a Device shares. It outlives the device object: the library's device-lost
