@@ -51,9 +51,9 @@ void expect_columns(const gpu::Pixels& pixels, std::vector<Column> columns) {
   }
 }
 
-class BarChartTest : public GpuSceneTest, public ::testing::WithParamInterface<gpu::TextureFormat> {
+class BarChartTest : public GpuSceneTest<Encoding> {
  protected:
-  gpu::TextureFormat format() const { return GetParam(); }
+  gpu::TextureFormat format() const { return GpuSceneTest::format(param()); }
   Rgba bar_colour() const { return stored({0.0, 0.05, 0.0, 0.5}, format()); }
   Rgba growing_colour() const { return stored({0.1, 0.2, 0.1, 0.5}, format()); }
 
@@ -189,17 +189,11 @@ TEST_P(ThreadedBarChartTest, TicksBeforeTheFirstListUploadNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BarChartTest,
-                         ::testing::Values(gpu::TextureFormat::BGRA8UnormSrgb,
-                                           gpu::TextureFormat::BGRA8Unorm),
-                         [](const auto& info) {
-                           return info.param == gpu::TextureFormat::BGRA8Unorm ? "Unorm" : "Srgb";
-                         });
+                         on_both_back_ends(::testing::Values(Encoding::Srgb, Encoding::Unorm)),
+                         case_name<Encoding>(name_of));
 INSTANTIATE_TEST_SUITE_P(Formats, ThreadedBarChartTest,
-                         ::testing::Values(gpu::TextureFormat::BGRA8UnormSrgb,
-                                           gpu::TextureFormat::BGRA8Unorm),
-                         [](const auto& info) {
-                           return info.param == gpu::TextureFormat::BGRA8Unorm ? "Unorm" : "Srgb";
-                         });
+                         on_both_back_ends(::testing::Values(Encoding::Srgb, Encoding::Unorm)),
+                         case_name<Encoding>(name_of));
 
 }  // namespace
 }  // namespace velmora::testing

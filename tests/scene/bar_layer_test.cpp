@@ -26,10 +26,10 @@ Span covered_rows(float lo, float hi) {  // clip y grows upwards, rows downwards
           static_cast<uint32_t>(std::floor((1 - lo) / 2 * kHeight - 0.5f))};
 }
 
-class BarLayerTest : public GpuSceneTest, public ::testing::WithParamInterface<uint32_t> {
+class BarLayerTest : public GpuSceneTest<uint32_t> {
  protected:
   gpu::Pixels render_bar(const Bar& bar, gpu::TextureFormat format) {
-    const uint32_t samples = GetParam();
+    const uint32_t samples = param();
     CpuBarPoly bars = CpuBarPoly::build(make_cell(gpu_->device.clone()),
                                         {.sample_count = samples, .format = format}, false);
     bars.bars = {bar};
@@ -48,7 +48,7 @@ TEST_P(BarLayerTest, CoversItsRectangleInTheInstanceColour) {
   const Bar bar{.position = {0.3f, -0.2f, 0.0f},
                 .scale = {8.0f, 0.5f, 1.0f},
                 .color = {0.8f, 0.2f, 0.4f, 0.5f}};
-  const gpu::Pixels pixels = render_bar(bar, gpu::TextureFormat::BGRA8Unorm);
+  const gpu::Pixels pixels = render_bar(bar, backend().unorm);
   const Span columns = covered_columns(0.21f, 0.39f);
   const Span rows = covered_rows(-0.48f, 0.08f);
   ASSERT_EQ(columns.first, 145u);
@@ -57,7 +57,7 @@ TEST_P(BarLayerTest, CoversItsRectangleInTheInstanceColour) {
   const std::array<uint8_t, 4> bar_colour{204, 51, 102, 128};
   const std::array<uint8_t, 4> clear{0, 0, 0, 64};
   // With four samples the pixels along the border are partly covered and mix the two colours.
-  const bool exact_border = GetParam() == 1;
+  const bool exact_border = param() == 1;
   auto in = [](uint32_t v, Span s) { return v >= s.first && v <= s.last; };
   auto on_border = [](uint32_t v, Span s) { return v == s.first || v == s.last; };
   for (uint32_t y = 0; y < kHeight; ++y) {
@@ -73,7 +73,7 @@ TEST_P(BarLayerTest, ZeroHeightCoversNothing) {
   const Bar flat{.position = {0.0f, 0.0f, 0.0f},
                  .scale = {8.0f, 0.0f, 1.0f},
                  .color = {1.0f, 1.0f, 1.0f, 1.0f}};
-  const gpu::Pixels pixels = render_bar(flat, gpu::TextureFormat::BGRA8Unorm);
+  const gpu::Pixels pixels = render_bar(flat, backend().unorm);
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
       ASSERT_EQ(pixels.rgba(x, y), (std::array<uint8_t, 4>{0, 0, 0, 64})) << x << "," << y;
@@ -81,8 +81,10 @@ TEST_P(BarLayerTest, ZeroHeightCoversNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleCounts, BarLayerTest, ::testing::Values(1u, 4u),
-                         [](const auto& info) { return "Samples" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(SampleCounts, BarLayerTest, on_both_back_ends(::testing::Values(1u, 4u)),
+                         case_name<uint32_t>([](uint32_t samples) {
+                           return "Samples" + std::to_string(samples);
+                         }));
 
 }  // namespace
 }  // namespace velmora::testing

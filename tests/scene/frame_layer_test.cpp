@@ -29,16 +29,16 @@ bool is_clear(const gpu::Pixels& pixels, uint32_t x, uint32_t y) {
   return pixels.rgba(x, y) == std::array<uint8_t, 4>{0, 0, 0, 64};
 }
 
-class FrameOutlineTest
-    : public GpuSceneTest,
-      public ::testing::WithParamInterface<std::tuple<gpu::TextureFormat, uint32_t>> {};
+using OutlineCase = std::tuple<Encoding, uint32_t>;  // encoding, sample count
+class FrameOutlineTest : public GpuSceneTest<OutlineCase> {};
 
 // Corners at clip x = ±0.9 and y = ±0.7 lie on the pixel lines x = 12 and 228, y = 18 and 102
 // of a 240 x 120 target. A one-pixel line there lights the pixel on one side of it with one
 // sample, and half of each neighbour with four; either way the pair holds one whole pixel of
 // grey (0.25, 0.25, 0.25) at alpha 1.
 TEST_P(FrameOutlineTest, FourGreyEdgesAroundAClearInside) {
-  const auto [format, samples] = GetParam();
+  const auto [encoding, samples] = param();
+  const gpu::TextureFormat format = GpuSceneTest::format(encoding);
   const DeviceCell cell = make_cell(gpu_->device.clone());
   const std::vector<Layer> layers = build_layers(
       Chart::Empty, cell, {.sample_count = samples, .format = format}, etw::make_sys_log());
@@ -72,16 +72,13 @@ TEST_P(FrameOutlineTest, FourGreyEdgesAroundAClearInside) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FormatsAndSampleCounts, FrameOutlineTest,
-                         ::testing::Combine(::testing::Values(gpu::TextureFormat::BGRA8UnormSrgb,
-                                                              gpu::TextureFormat::BGRA8Unorm),
-                                            ::testing::Values(1u, 4u)),
-                         [](const auto& info) {
-                           const bool srgb =
-                               std::get<0>(info.param) == gpu::TextureFormat::BGRA8UnormSrgb;
-                           return std::string(srgb ? "Srgb" : "Unorm") + "Samples" +
-                                  std::to_string(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FormatsAndSampleCounts, FrameOutlineTest,
+    on_both_back_ends(::testing::Combine(::testing::Values(Encoding::Srgb, Encoding::Unorm),
+                                         ::testing::Values(1u, 4u))),
+    case_name<OutlineCase>([](const OutlineCase& p) {
+      return std::string(name_of(std::get<0>(p))) + "Samples" + std::to_string(std::get<1>(p));
+    }));
 
 }  // namespace
 }  // namespace velmora::testing

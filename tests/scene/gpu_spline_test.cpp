@@ -14,7 +14,6 @@ namespace velmora::testing {
 namespace {
 
 using Vec4 = std::array<float, 4>;
-constexpr gpu::TextureFormat kFormat = gpu::TextureFormat::BGRA8Unorm;
 
 Vec4 operator+(Vec4 a, Vec4 b) {
   return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]};
@@ -45,14 +44,14 @@ std::vector<Vec4> reference_curve(const std::vector<GpuSplineVertex>& control) {
   return curve;
 }
 
-class GpuSplineTest : public GpuSceneTest {
+class GpuSplineTest : public GpuSceneTest<> {
  protected:
   void SetUp() override {
     GpuSceneTest::SetUp();
     const DeviceCell cell = make_cell(gpu_->device.clone());
-    spline =
-        GpuSpline::assemble(GpuSpline::build_compute(cell),
-                            GpuSpline::build_render(cell, {.sample_count = 1, .format = kFormat}));
+    spline = GpuSpline::assemble(
+        GpuSpline::build_compute(cell),
+        GpuSpline::build_render(cell, {.sample_count = 1, .format = backend().unorm}));
   }
 
   FrameStatsHandle stats_of(const std::vector<double>& values) {
@@ -83,7 +82,7 @@ class GpuSplineTest : public GpuSceneTest {
   GpuSpline spline;
 };
 
-TEST_F(GpuSplineTest, NoOrOneValueSubmitsNothing) {
+TEST_P(GpuSplineTest, NoOrOneValueSubmitsNothing) {
   for (const std::vector<double>& values : {std::vector<double>{}, std::vector<double>{60.0}}) {
     spline.on_sample(gpu_->device, gpu_->queue, stats_of(values));
     EXPECT_EQ(spline.point_count, 0u);
@@ -93,7 +92,7 @@ TEST_F(GpuSplineTest, NoOrOneValueSubmitsNothing) {
 }
 
 // Both tangents are the chord, so the 64 points of the one segment lie on it at t = j / 64.
-TEST_F(GpuSplineTest, TwoValuesGiveSixtyFourPointsOnTheStraightSegment) {
+TEST_P(GpuSplineTest, TwoValuesGiveSixtyFourPointsOnTheStraightSegment) {
   spline.on_sample(gpu_->device, gpu_->queue, stats_of({30.0, 60.0}));
   ASSERT_EQ(spline.point_count, 64u);
   const std::vector<Vec4> points = drawn_points(64);
@@ -106,7 +105,7 @@ TEST_F(GpuSplineTest, TwoValuesGiveSixtyFourPointsOnTheStraightSegment) {
   }
 }
 
-TEST_F(GpuSplineTest, SixtyValuesGiveTheWholeCurveThroughEveryControlPoint) {
+TEST_P(GpuSplineTest, SixtyValuesGiveTheWholeCurveThroughEveryControlPoint) {
   std::vector<double> values;
   for (int i = 0; i < 60; ++i)
     values.push_back(60.0 + (i * 37 % 85));
@@ -133,12 +132,12 @@ TEST_F(GpuSplineTest, SixtyValuesGiveTheWholeCurveThroughEveryControlPoint) {
 }
 
 // Drawn as single grey points (0.5, 0.5, 0.5, 0.5) over the clear colour, nothing else.
-TEST_F(GpuSplineTest, PointsAreDrawnInGrey) {
+TEST_P(GpuSplineTest, PointsAreDrawnInGrey) {
   spline.on_sample(gpu_->device, gpu_->queue, stats_of({30.0, 60.0, 45.0}));
   std::vector<Layer> layers;
   layers.push_back({Layer::GpuSpline{std::move(spline)}});
   const gpu::Pixels pixels =
-      render(layers, gpu::OffscreenTarget::create(gpu_->device, 240, 120, kFormat));
+      render(layers, gpu::OffscreenTarget::create(gpu_->device, 240, 120, backend().unorm));
   size_t grey = 0;
   for (uint32_t y = 0; y < 120; ++y) {
     for (uint32_t x = 0; x < 240; ++x) {
@@ -154,6 +153,8 @@ TEST_F(GpuSplineTest, PointsAreDrawnInGrey) {
   EXPECT_GT(grey, 30u);
   EXPECT_LE(grey, 128u);
 }
+
+INSTANTIATE_TEST_SUITE_P(, GpuSplineTest, on_both_back_ends(), case_name());
 
 }  // namespace
 }  // namespace velmora::testing

@@ -48,12 +48,12 @@ double pixels_from(std::span<const SplineVertex> outline, double x, double y) {
   return nearest;
 }
 
-class MeshLayerTest : public GpuSceneTest {
+class MeshLayerTest : public GpuSceneTest<> {
  protected:
   LazyCpuMesh build(etw::SysLog log = etw::make_sys_log()) {
     ::testing::internal::CaptureStdout();
-    MeshPipeline built = LazyCpuMesh::build_pipeline(make_cell(gpu_->device.clone()),
-                                                     {.sample_count = 1, .format = kFormat});
+    MeshPipeline built = LazyCpuMesh::build_pipeline(
+        make_cell(gpu_->device.clone()), {.sample_count = 1, .format = backend().unorm});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "test4\n");
     return LazyCpuMesh::create(std::move(built), 0, std::move(log));
   }
@@ -78,11 +78,9 @@ class MeshLayerTest : public GpuSceneTest {
       if (!line.starts_with("is_reflex: ")) kept += line + "\n";
     return kept;
   }
-
-  static constexpr gpu::TextureFormat kFormat = gpu::TextureFormat::BGRA8Unorm;
 };
 
-TEST_F(MeshLayerTest, FillsTheAreaUnderTheCurveInTheCoreColour) {
+TEST_P(MeshLayerTest, FillsTheAreaUnderTheCurveInTheCoreColour) {
   std::vector<double> values;
   for (int i = 0; i < 60; ++i)
     values.push_back(i % 17 == 0 ? 0.0 : 90 + 50 * std::sin(i / 4.0));
@@ -93,8 +91,8 @@ TEST_F(MeshLayerTest, FillsTheAreaUnderTheCurveInTheCoreColour) {
 
   std::vector<Layer> layers;
   layers.push_back({Layer::CpuMesh{std::move(mesh)}});
-  const gpu::Pixels pixels =
-      render(layers, gpu::OffscreenTarget::create(gpu_->device, kWidth, kHeight, kFormat, 1));
+  const gpu::Pixels pixels = render(
+      layers, gpu::OffscreenTarget::create(gpu_->device, kWidth, kHeight, backend().unorm, 1));
   ::testing::internal::CaptureStdout();
   layers.clear();
   (void)::testing::internal::GetCapturedStdout();
@@ -118,7 +116,7 @@ TEST_F(MeshLayerTest, FillsTheAreaUnderTheCurveInTheCoreColour) {
   EXPECT_GT(filled, 2000);
 }
 
-TEST_F(MeshLayerTest, FewerThanTwoValuesSendNoJobAndKeepTheLastMesh) {
+TEST_P(MeshLayerTest, FewerThanTwoValuesSendNoJobAndKeepTheLastMesh) {
   LazyCpuMesh mesh = build();
   mesh.on_sample(stats_of({}));
   mesh.on_sample_lazy(gpu_->queue, stats_of({60}));
@@ -136,7 +134,7 @@ TEST_F(MeshLayerTest, FewerThanTwoValuesSendNoJobAndKeepTheLastMesh) {
   drop(std::move(mesh));
 }
 
-TEST_F(MeshLayerTest, TheLazyKindUploadsTheMeshOfAnEarlierValue) {
+TEST_P(MeshLayerTest, TheLazyKindUploadsTheMeshOfAnEarlierValue) {
   LazyCpuMesh mesh = build();
   mesh.on_sample_lazy(gpu_->queue, stats_of({60, 60}));
   EXPECT_EQ(mesh.index_count(), 0u);  // sent, but not finished yet
@@ -146,7 +144,7 @@ TEST_F(MeshLayerTest, TheLazyKindUploadsTheMeshOfAnEarlierValue) {
   drop(std::move(mesh));
 }
 
-TEST_F(MeshLayerTest, DroppingJoinsTheThreadsInOrderAndReportsEach) {
+TEST_P(MeshLayerTest, DroppingJoinsTheThreadsInOrderAndReportsEach) {
   etw::SysLog log = etw::make_sys_log();
   const std::string before = etw::log_snapshot(*log);
   LazyCpuMesh mesh = build(log);
@@ -166,7 +164,7 @@ TEST_F(MeshLayerTest, DroppingJoinsTheThreadsInOrderAndReportsEach) {
             "終了処理を完了しました。\n");
 }
 
-TEST_F(MeshLayerTest, AMovedLayerReportsOnlyOnce) {
+TEST_P(MeshLayerTest, AMovedLayerReportsOnlyOnce) {
   LazyCpuMesh mesh = build();
   ::testing::internal::CaptureStdout();
   {
@@ -177,6 +175,8 @@ TEST_F(MeshLayerTest, AMovedLayerReportsOnlyOnce) {
   EXPECT_EQ(console.find("has successfully completed the end processing."),
             console.rfind("has successfully completed the end processing."));
 }
+
+INSTANTIATE_TEST_SUITE_P(, MeshLayerTest, on_both_back_ends(), case_name());
 
 }  // namespace
 }  // namespace velmora::testing

@@ -28,8 +28,11 @@ FrameStatsHandle stats_of(const std::vector<double>& values) {
   return stats;
 }
 
-class PolylineLayerTest : public GpuSceneTest {
+template <class P>
+class PolylineTest : public GpuSceneTest<P> {
  protected:
+  using GpuSceneTest<P>::gpu_;
+
   static CpuPolyLine make_layer(PipelineTarget target = {}) {
     const DeviceCell cell = make_cell(gpu_->device.clone());
     CpuPolyLine::Band core = CpuPolyLine::build_core_pipeline(cell, target);
@@ -55,11 +58,12 @@ class PolylineLayerTest : public GpuSceneTest {
     return std::get<Layer::CpuPolyLine>(layer.kind).layer;
   }
 };
+class PolylineLayerTest : public PolylineTest<NoParam> {};
 
 // Windows of 0 and 1 values send nothing, so the first shape to arrive is the bend's; then the
 // 2-value window's empty one. One shape per tick, in the order sent.
-TEST_F(PolylineLayerTest, TakesOneShapePerTickInOrderAndSkipsShortWindows) {
-  Layer layer{Layer::CpuPolyLine{make_layer()}};
+TEST_P(PolylineLayerTest, TakesOneShapePerTickInOrderAndSkipsShortWindows) {
+  Layer layer{Layer::CpuPolyLine{make_layer({.format = backend().srgb})}};
   EXPECT_EQ(line_of(layer).core_index_count, 0u);
   sample(layer, {});
   sample(layer, {30});
@@ -110,8 +114,7 @@ PixelPoint pixel_at(glm::vec3 clip) {
           static_cast<uint32_t>((1.0f - clip.y) / 2.0f * kSize)};
 }
 
-class PolylineRenderTest : public PolylineLayerTest,
-                           public ::testing::WithParamInterface<uint32_t> {};
+class PolylineRenderTest : public PolylineTest<uint32_t> {};
 
 TEST_P(PolylineRenderTest, CoreOnThePathEdgesBesideItAndNoGap) {
   const std::vector<glm::vec3> points = line_points(kWindow, 144.0);
@@ -123,16 +126,15 @@ TEST_P(PolylineRenderTest, CoreOnThePathEdgesBesideItAndNoGap) {
   }
   ASSERT_TRUE(has_rounded_join) << "the window no longer holds the nearly straight steep join";
 
-  const gpu::TextureFormat format = gpu::TextureFormat::BGRA8Unorm;
+  const gpu::TextureFormat format = backend().unorm;
   std::vector<Layer> layers;
-  layers.push_back(
-      {Layer::CpuPolyLine{make_layer({.sample_count = GetParam(), .format = format})}});
+  layers.push_back({Layer::CpuPolyLine{make_layer({.sample_count = param(), .format = format})}});
   sample(layers[0], kWindow);
   finish_worker(layers[0]);
   tick(layers[0]);
   ASSERT_GT(line_of(layers[0]).core_index_count, 0u);
   const gpu::Pixels pixels =
-      render(layers, gpu::OffscreenTarget::create(gpu_->device, kSize, kSize, format, GetParam()));
+      render(layers, gpu::OffscreenTarget::create(gpu_->device, kSize, kSize, format, param()));
 
   // Every pixel the centre line passes through is covered.
   const std::vector<glm::vec3> path = centre_line(points);
@@ -172,8 +174,12 @@ TEST_P(PolylineRenderTest, CoreOnThePathEdgesBesideItAndNoGap) {
   EXPECT_EQ(pixels.rgba(kSize - 1, kSize - 1), kClearBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleCounts, PolylineRenderTest, ::testing::Values(1u, 4u),
-                         [](const auto& info) { return "Samples" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(, PolylineLayerTest, on_both_back_ends(), case_name());
+INSTANTIATE_TEST_SUITE_P(SampleCounts, PolylineRenderTest,
+                         on_both_back_ends(::testing::Values(1u, 4u)),
+                         case_name<uint32_t>([](uint32_t samples) {
+                           return "Samples" + std::to_string(samples);
+                         }));
 
 }  // namespace
 }  // namespace velmora::testing
