@@ -1,5 +1,6 @@
-// The scene in the program's window (run under a virtual display): construction, the start-up
-// text, per-value updates, the resize rebuild and emptying the layer list.
+// The scene in the program's window on each back end (run under a virtual display):
+// construction, the start-up text, per-value updates, the resize rebuild and emptying the layer
+// list.
 #include <regex>
 #include <string>
 
@@ -12,7 +13,14 @@
 namespace velmora {
 namespace {
 
-class SceneWindowTest : public ::testing::TestWithParam<uint32_t> {
+struct WindowCase {
+  const char* name;
+  gpu::BackendKind backend;
+  const char* start_up_words;  // the device and back-end lines of the start-up text
+  uint32_t msaa;
+};
+
+class SceneWindowTest : public ::testing::TestWithParam<WindowCase> {
  protected:
   void SetUp() override {
     auto window = platform::Window::create();
@@ -20,11 +28,11 @@ class SceneWindowTest : public ::testing::TestWithParam<uint32_t> {
     window_ = std::move(window.value());
     Settings values;
     values.chart = Chart::CpuBarPoly;
-    values.msaa = GetParam();
+    values.msaa = GetParam().msaa;
     values.upper = 100.0;
     settings_ = make_settings_handle(values);
     auto init =
-        Scene::create({gpu::BackendKind::Vulkan}, *window_, settings_, stats_, etw::make_sys_log());
+        Scene::create({GetParam().backend}, *window_, settings_, stats_, etw::make_sys_log());
     ASSERT_TRUE(init) << init.error();
     init_.emplace(std::move(init.value()));
   }
@@ -38,13 +46,13 @@ class SceneWindowTest : public ::testing::TestWithParam<uint32_t> {
 };
 
 TEST_P(SceneWindowTest, BuildsForTheWindowWithAThreeLineStartUpText) {
-  EXPECT_TRUE(std::regex_match(init_->init_log, std::regex("device: Cpu\nbackend API: Vulkan\n"
-                                                           "dawn: 初期化しました\\([0-9]+ms\\)")))
+  EXPECT_TRUE(std::regex_match(init_->init_log, std::regex(std::string(GetParam().start_up_words) +
+                                                           "\ndawn: 初期化しました\\([0-9]+ms\\)")))
       << init_->init_log;
   EXPECT_EQ(scene().config.width, 240u);
   EXPECT_EQ(scene().config.height, 120u);
   EXPECT_EQ(scene().config.format, scene().format);
-  EXPECT_EQ(scene().sample_count, GetParam());
+  EXPECT_EQ(scene().sample_count, GetParam().msaa);
   EXPECT_TRUE(scene().msaa_view);
   ASSERT_EQ(scene().layers.size(), 2u);
   EXPECT_EQ(scene().layers.back().kind_name(), "Frame");
@@ -83,8 +91,16 @@ TEST_P(SceneWindowTest, ResizeReconfiguresAndDrawsAtTheNewSize) {
   EXPECT_EQ(scene().device.error_count(), 0u) << scene().device.last_error();
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleCounts, SceneWindowTest, ::testing::Values(1u, 4u),
-                         [](const auto& info) { return "Samples" + std::to_string(info.param); });
+constexpr const char* kVulkanWords = "device: Cpu\nbackend API: Vulkan";
+constexpr const char* kGlesWords = "device: Other\nbackend API: Dx11";
+
+INSTANTIATE_TEST_SUITE_P(
+    , SceneWindowTest,
+    ::testing::Values(WindowCase{"Vulkan_Samples1", gpu::BackendKind::Vulkan, kVulkanWords, 1},
+                      WindowCase{"Vulkan_Samples4", gpu::BackendKind::Vulkan, kVulkanWords, 4},
+                      WindowCase{"Gles_Samples1", gpu::BackendKind::Dx11, kGlesWords, 1},
+                      WindowCase{"Gles_Samples4", gpu::BackendKind::Dx11, kGlesWords, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmora
