@@ -173,11 +173,11 @@ Result<Device, std::string> Adapter::request_device(const DeviceOptions& options
     return err(std::string("the device request was never answered"));
   if (!outcome.device)
     return err(outcome.message.empty() ? std::string("unknown error") : outcome.message);
+  const bool synchronized =
+      api().DeviceHasFeature(outcome.device, abi::FeatureName::ImplicitDeviceSynchronization) != 0;
   const BackendType backend = info().backend;
   context->thread_safe =
-      api().DeviceHasFeature(outcome.device, abi::FeatureName::ImplicitDeviceSynchronization) !=
-          0 &&
-      backend != BackendType::OpenGLES && backend != BackendType::OpenGL;
+      synchronized && backend != BackendType::OpenGLES && backend != BackendType::OpenGL;
   return Device(outcome.device, std::move(context));
 }
 
