@@ -84,6 +84,23 @@ TEST_F(RecordingTest, ThreeValuesGiveTheFileAndTheSummary) {
   }
 }
 
+// The console line is the path in its quoted form, whatever the folder's name holds.
+TEST_F(RecordingTest, TheConsoleQuotesThePathsBackslashesQuotesAndControlCharacters) {
+  ASSERT_EQ(dir.path().string().find_first_of("\\\"\t"), std::string::npos);
+  const fs::path odd = dir.path() / "back\\slash \"quoted\"\ttab";
+  fs::create_directory(odd);
+  fs::current_path(odd);
+  ::testing::internal::CaptureStdout();
+  auto result = record({60.0}, rating, "game.exe", false);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  const auto files = result_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(console, "\"" + dir.path().string() + R"(/back\\slash \"quoted\"\ttab/logs/)" +
+                         files[0].filename().string() + "\"\n");
+  fs::current_path(dir.path());
+}
+
 TEST_F(RecordingTest, ARecordingWithoutFiniteValuesWritesNothing) {
   {
     std::lock_guard lock(rating->mutex);
