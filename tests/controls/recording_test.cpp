@@ -238,9 +238,7 @@ TEST_F(RecordingTest, WithoutTheRenameTheNameIsMadeExclusivelyAtTheNextFreeSecon
 
 TEST_F(RecordingTest, WhenNoNameCanBeMadeTheTemporaryFileIsKeptWithItsPath) {
   ResultFileCalls calls = without_rename();
-  calls.create_new = [](const fs::path& path) {
-    if (path.filename().string().starts_with("."))
-      return system_result_file_calls().create_new(path);
+  calls.create_new = [](const fs::path&) {
     errno = EPERM;
     return -1;
   };
