@@ -115,6 +115,7 @@ grep -q '^P5: [0-9.]*, P50: [0-9.]*, P95: [0-9.]*$' "$log" || fail "no percentil
 # The SysLog page showed the file-written line and the summary, as the log holds them: each
 # line, drawn by the program's own toolkit and font over the same place without the window,
 # is looked for in the screenshot.
+sleep 0.5  # the compositor repaints where the window was
 shot backdrop
 convert "$WORK/syslog_end.png" -depth 8 "$WORK/syslog_end.ppm"
 convert "$WORK/backdrop.png" -depth 8 "$WORK/backdrop.ppm"
