@@ -52,7 +52,6 @@ std::string without_reflex_lines(const std::string& printed) {
 }
 
 TEST(MeshWorkers, EveryWindowComesBackAsItsMeshInOrder) {
-  ::testing::internal::CaptureStdout();
   StartedMeshWorkers started = start_mesh_workers(etw::make_sys_log());
   const auto all = windows();
   for (int round = 0; round < 5; ++round) {  // jobs queue up behind each other
@@ -68,6 +67,7 @@ TEST(MeshWorkers, EveryWindowComesBackAsItsMeshInOrder) {
       ASSERT_EQ(mesh->indices, expected.indices) << values.size() << " values";
     }
   }
+  ::testing::internal::CaptureStdout();
   started.workers.reset();
   (void)::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(started.results.recv()) << "no mesh beyond the jobs, and the channel closed";
