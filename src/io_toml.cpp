@@ -180,15 +180,21 @@ void put_string(std::string& out, std::string_view key, std::string_view value) 
   out.append(key).append(" = \"").append(value).append("\"\n");
 }
 
-// Writes all of `text`, retrying short writes.
-bool write_all(int fd, std::string_view text) {
+long write_some(int fd, std::string_view bytes) {
+  return ::write(fd, bytes.data(), bytes.size());
+}
+
+// Writes all of `text`, retrying short writes; or why not. A write that takes no byte sets no
+// error number, so it has a reason of its own.
+std::optional<ConfigError> write_all(int fd, std::string_view text, const ConfigFileCalls& calls) {
   while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
+    long n = calls.write_some(fd, text);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return os_error(errno);
+    if (n == 0) return ConfigError{"write accepted no byte"};
     text.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return std::nullopt;
 }
 
 struct TempFile {
@@ -240,24 +246,24 @@ std::optional<int> replace_refused(const std::filesystem::path& path, const stru
 }
 
 // Fills the temporary file and flushes it to disk; it takes the old file's mode.
-std::optional<int> fill_temp_file(const TempFile& temp, std::string_view text,
-                                  const struct stat* target) {
-  if (target != nullptr && ::fchmod(temp.fd, target->st_mode & 07777) != 0) return errno;
-  if (!write_all(temp.fd, text)) return errno;
-  if (::fsync(temp.fd) != 0) return errno;
+std::optional<ConfigError> fill_temp_file(const TempFile& temp, std::string_view text,
+                                          const struct stat* target, const ConfigFileCalls& calls) {
+  if (target != nullptr && ::fchmod(temp.fd, target->st_mode & 07777) != 0) return os_error(errno);
+  if (auto failure = write_all(temp.fd, text, calls)) return failure;
+  if (::fsync(temp.fd) != 0) return os_error(errno);
   return std::nullopt;
 }
 
 // For a writable file in a folder that takes no new files: the text replaces the content
 // where it is. A failed write can leave the file cut short, so this is the last resort.
 etw::Result<void, ConfigError> write_in_place(const std::filesystem::path& path,
-                                              std::string_view text) {
+                                              std::string_view text, const ConfigFileCalls& calls) {
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return etw::err(os_error(errno));
-  std::optional<int> failure;
-  if (!write_all(fd, text) || ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && !failure) failure = errno;
-  if (failure) return etw::err(os_error(*failure));
+  std::optional<ConfigError> failure = write_all(fd, text, calls);
+  if (!failure && ::fsync(fd) != 0) failure = os_error(errno);
+  if (::close(fd) != 0 && !failure) failure = os_error(errno);
+  if (failure) return etw::err(*failure);
   return {};
 }
 
@@ -321,7 +327,12 @@ std::string config_text(const Settings& s) {
   return out;
 }
 
-etw::Result<void, ConfigError> write_config(const Settings& settings) {
+ConfigFileCalls system_config_file_calls() {
+  return {.write_some = write_some};
+}
+
+etw::Result<void, ConfigError> write_config(const Settings& settings,
+                                            const ConfigFileCalls& calls) {
   auto target = save_target();
   if (!target) return etw::err(target.error());
   const std::filesystem::path& path = target.value();
@@ -333,17 +344,20 @@ etw::Result<void, ConfigError> write_config(const Settings& settings) {
   auto temp = create_temp_file(path);
   if (!temp) {
     if (exists && refused(temp.error()) && !replace_refused(path, info)) {
-      return write_in_place(path, text);
+      return write_in_place(path, text, calls);
     }
     return etw::err(os_error(temp.error()));
   }
-  std::optional<int> failure = fill_temp_file(temp.value(), text, exists ? &info : nullptr);
-  if (::close(temp.value().fd) != 0 && !failure) failure = errno;
-  if (!failure && exists) failure = replace_refused(path, info);
-  if (!failure && ::rename(temp.value().path.c_str(), path.c_str()) != 0) failure = errno;
+  std::optional<ConfigError> failure =
+      fill_temp_file(temp.value(), text, exists ? &info : nullptr, calls);
+  if (::close(temp.value().fd) != 0 && !failure) failure = os_error(errno);
+  if (!failure && exists) {
+    if (auto code = replace_refused(path, info)) failure = os_error(*code);
+  }
+  if (!failure && ::rename(temp.value().path.c_str(), path.c_str()) != 0) failure = os_error(errno);
   if (failure) {
     ::unlink(temp.value().path.c_str());
-    return etw::err(os_error(*failure));
+    return etw::err(*failure);
   }
   return {};
 }

@@ -32,6 +32,11 @@ struct TempFile {
   std::filesystem::path path;
 };
 
+// A new file of that name, or -1 with errno set.
+int create_new(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 // A new hidden file in the folder, made exclusively so it is never someone else's.
 etw::Result<TempFile, RecordingError> create_temp_file(const std::filesystem::path& folder,
                                                        int64_t unix_seconds) {
@@ -40,7 +45,7 @@ etw::Result<TempFile, RecordingError> create_temp_file(const std::filesystem::pa
     std::filesystem::path path =
         folder / ("." + result_file_name(unix_seconds) + "." + std::to_string(::getpid()) + "." +
                   std::to_string(counter++) + ".tmp");
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = create_new(path);
     if (fd >= 0) return TempFile{fd, std::move(path)};
     if (errno != EEXIST) return etw::err(os_error(errno));
   }
@@ -57,7 +62,27 @@ int move_without_replacing(const std::filesystem::path& from, const std::filesys
   return 0;
 }
 
+// For a file system that can neither rename without replacing nor link: the first free name
+// from `seconds` on, made exclusively and written anew. A name made but not filled is removed.
+std::optional<std::filesystem::path> write_anew(const std::filesystem::path& folder,
+                                                std::string_view bytes, int64_t seconds,
+                                                const ResultFileCalls& calls) {
+  for (;; ++seconds) {
+    std::filesystem::path path = folder / result_file_name(seconds);
+    int fd = calls.create_new(path);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return std::nullopt;
+    if (!write_and_close(fd, bytes)) return path;
+    ::unlink(path.c_str());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
+
+ResultFileCalls system_result_file_calls() {
+  return {.move_without_replacing = move_without_replacing, .create_new = create_new};
+}
 
 std::string result_file_name(int64_t unix_seconds) {
   return "log" + std::to_string(unix_seconds) + ".csv";
@@ -82,7 +107,8 @@ std::optional<RecordingError> write_and_close(int fd, std::string_view bytes) {
 }
 
 etw::Result<std::filesystem::path, RecordingError> write_result_file(std::string_view bytes,
-                                                                     int64_t unix_seconds) {
+                                                                     int64_t unix_seconds,
+                                                                     const ResultFileCalls& calls) {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::current_path(ec) / kResultFolder;
   if (ec) return etw::err(RecordingError{ec.message()});
@@ -94,14 +120,17 @@ etw::Result<std::filesystem::path, RecordingError> write_result_file(std::string
     ::unlink(temp.value().path.c_str());
     return etw::err(*failure);
   }
+  const std::filesystem::path& finished = temp.value().path;
   for (int64_t seconds = unix_seconds;; ++seconds) {
     std::filesystem::path path = folder / result_file_name(seconds);
-    int code = move_without_replacing(temp.value().path, path);
+    int code = calls.move_without_replacing(finished, path);
     if (code == 0) return path;
-    if (code != EEXIST) {
-      ::unlink(temp.value().path.c_str());
-      return etw::err(os_error(code));
-    }
+    if (code == EEXIST) continue;
+    // The values are complete: they are kept, under their own name or the temporary one.
+    std::optional<std::filesystem::path> written = write_anew(folder, bytes, seconds, calls);
+    if (!written) return finished;
+    ::unlink(finished.c_str());
+    return *written;
   }
 }
 

@@ -25,11 +25,26 @@ std::string result_file_name(int64_t unix_seconds);
 // of the three is returned; a write that accepts no byte is one.
 std::optional<RecordingError> write_and_close(int fd, std::string_view bytes);
 
+// The file-system calls whose form differs between systems; tests replace them to play a file
+// system that lacks one.
+struct ResultFileCalls {
+  // Gives the file `from` the name `to` without replacing a file of that name: 0, EEXIST when
+  // the name is taken, or another error number.
+  int (*move_without_replacing)(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Makes `path` as a new file open for writing: its descriptor, or -1 with errno set (EEXIST
+  // when the name is taken).
+  int (*create_new)(const std::filesystem::path& path);
+};
+ResultFileCalls system_result_file_calls();
+
 // Writes `bytes` as a new result file in "logs" (made when missing) and returns its full path.
 // The bytes go to a temporary file first, which takes the name of `unix_seconds` only once it
 // is complete and on disk; an existing result is never replaced: its second taken, the next
-// free one is used. On an error nothing is left behind.
-etw::Result<std::filesystem::path, RecordingError> write_result_file(std::string_view bytes,
-                                                                     int64_t unix_seconds);
+// free one is used. Where that rename fails, the name is made exclusively and the bytes written
+// again; where that fails too, the complete temporary file is kept and its path returned. On an
+// error before the temporary file is complete nothing is left behind.
+etw::Result<std::filesystem::path, RecordingError> write_result_file(
+    std::string_view bytes, int64_t unix_seconds,
+    const ResultFileCalls& calls = system_result_file_calls());
 
 }  // namespace velmora

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A user's whole job, with real clicks: a program presents at 144 frames a second; on the Config
 # page the user picks it from the program list, goes back to Main, sees its frame rate, records
-# for five seconds and finds the result file; the SysLog page reports the recording.
-#   e2e_record.sh VELMORA SEND_CLOSE XENV EMITTER READ_VALUES [SHOTS]
+# for five seconds and finds the result file; the SysLog page shows the recording's lines.
+#   e2e_record.sh VELMORA SEND_CLOSE XENV EMITTER READ_VALUES SHOWS_TEXT [SHOTS]
 # With SHOTS (a folder) the screenshots are kept there.
 set -euo pipefail
-VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4 READ_VALUES=$5 SHOTS=${6:-}
+VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4 READ_VALUES=$5 SHOWS_TEXT=$6 SHOTS=${7:-}
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_setup
 
@@ -111,4 +111,23 @@ grep -q '^ファイルへの書き出しを完了しました。$' "$log" || fai
 avg=$(grep -m1 '^Avg: ' "$log" | sed -E 's/^Avg: ([0-9.]+), Min: [0-9.]+, Max: [0-9.]+$/\1/')
 awk -v v="$avg" 'BEGIN { exit !(v > 141 && v < 147) }' || fail "the summary says Avg: $avg"
 grep -q '^P5: [0-9.]*, P50: [0-9.]*, P95: [0-9.]*$' "$log" || fail "no percentile line"
-echo "e2e record: ok ($count values, Avg: $avg)"
+
+# The SysLog page showed the file-written line and the summary, as the log holds them: each
+# line, drawn by the program's own toolkit and font over the same place without the window,
+# is looked for in the screenshot.
+sleep 0.5  # the compositor repaints where the window was
+shot backdrop
+convert "$WORK/syslog_end.png" -depth 8 "$WORK/syslog_end.ppm"
+convert "$WORK/backdrop.png" -depth 8 "$WORK/backdrop.ppm"
+written=ファイルへの書き出しを完了しました。
+summary=$(grep -m1 '^Avg: ' "$log")
+percentiles=$(grep -m1 '^P5: ' "$log")
+"$SHOWS_TEXT" "$WORK/syslog_end.ppm" "$WORK/backdrop.ppm" 10 "$written" "$summary" \
+  "$percentiles" >"$WORK/shown.out" || fail "the SysLog page does not show: $(cat "$WORK/shown.out")"
+# A line it does not show, its last digit changed, is not found there.
+last=${summary: -1}
+other="${summary%?}$(((last + 5) % 10))"
+if "$SHOWS_TEXT" "$WORK/syslog_end.ppm" "$WORK/backdrop.ppm" 10 "$other" >"$WORK/other.out"; then
+  fail "the SysLog page seems to show a line it does not: $(cat "$WORK/other.out")"
+fi
+echo "e2e record: ok ($count values, Avg: $avg; the SysLog page shows the summary)"

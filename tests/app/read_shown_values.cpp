@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ui/context.hpp"
-#include "platform/ui/program.hpp"
+#include "shown_text.hpp"
 
 namespace ui = velmora::ui;
 
@@ -22,33 +22,7 @@ namespace {
 constexpr float kSize = 20.0F;
 constexpr std::string_view kCharacters = "0123456789.-infNa";
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<float> ink;  // whiteness 0..1: the smallest of the three channels
-  float at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0.0F;
-    return ink[static_cast<std::size_t>(y * width + x)];
-  }
-};
-
-Image read_ppm(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  Image image;
-  in >> magic >> image.width >> image.height >> max;
-  in.get();
-  if (magic != "P6" || max != 255 || !in) throw std::runtime_error("not an 8-bit binary PPM");
-  image.ink.resize(static_cast<std::size_t>(image.width * image.height));
-  for (float& ink : image.ink) {
-    unsigned char rgb[3];
-    in.read(reinterpret_cast<char*>(rgb), 3);
-    ink = static_cast<float>(std::min({rgb[0], rgb[1], rgb[2]})) / 255.0F;
-  }
-  if (!in) throw std::runtime_error("the PPM is cut short");
-  return image;
-}
+using velmora::testing::Image;
 
 // One character as the toolkit draws it: its coverage from the pen position, and its advance.
 struct Glyph {
@@ -57,46 +31,12 @@ struct Glyph {
   std::vector<float> mask;  // advance x kSize-high box, row-major
 };
 
-struct OneText {
-  using Message = int;
-  std::string text;
-  ui::Command update(Message) { return ui::Command::none(); }
-  ui::Element<Message> view() { return ui::Text(text).size(kSize).color(ui::Color::white()); }
-};
-
 Glyph draw_glyph(ui::Context& context, char c) {
-  ui::Debug debug;
-  ui::ProgramState<OneText> state(OneText{std::string(1, c)}, {100.0F, 40.0F}, {-1.0F, -1.0F},
-                                  context, debug);
-  const ui::AtlasImage atlas = context.atlas();
-  Glyph glyph{
-      c,
-      static_cast<int>(std::lround(
-          ui::detail::measure_text(context, std::string(1, c), kSize, ui::unbounded).width)),
-      {}};
-  glyph.mask.assign(static_cast<std::size_t>(glyph.advance) * static_cast<std::size_t>(kSize),
-                    0.0F);
-  const auto& v = state.primitive().vertices;
-  for (std::size_t q = 0; q + 3 < v.size(); q += 4) {  // one quad a glyph
-    const ui::DrawVertex& a = v[q];
-    const ui::DrawVertex& b = v[q + 2];
-    for (int y = static_cast<int>(std::floor(a.y)); y < static_cast<int>(std::ceil(b.y)); ++y) {
-      for (int x = static_cast<int>(std::floor(a.x)); x < static_cast<int>(std::ceil(b.x)); ++x) {
-        if (x < 0 || x >= glyph.advance || y < 0 || y >= static_cast<int>(kSize)) continue;
-        const float u = a.u + (static_cast<float>(x) + 0.5F - a.x) / (b.x - a.x) * (b.u - a.u);
-        const float t = a.v + (static_cast<float>(y) + 0.5F - a.y) / (b.y - a.y) * (b.v - a.v);
-        const auto tx = std::clamp(static_cast<int>(u * static_cast<float>(atlas.width)), 0,
-                                   static_cast<int>(atlas.width) - 1);
-        const auto ty = std::clamp(static_cast<int>(t * static_cast<float>(atlas.height)), 0,
-                                   static_cast<int>(atlas.height) - 1);
-        glyph.mask[static_cast<std::size_t>(y * glyph.advance + x)] =
-            static_cast<float>(atlas.alpha[static_cast<std::size_t>(ty) * atlas.width +
-                                           static_cast<std::size_t>(tx)]) /
-            255.0F;
-      }
-    }
-  }
-  return glyph;
+  const std::string text(1, c);
+  const int advance = velmora::testing::text_width(context, text, kSize);
+  return {
+      c, advance,
+      velmora::testing::draw_text(context, text, kSize, advance, static_cast<int>(kSize)).coverage};
 }
 
 float mismatch(const Image& image, const Glyph& glyph, int pen) {
@@ -156,7 +96,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const Image image = read_ppm(argv[1]);
+    const Image image = velmora::testing::read_ppm(argv[1]);
     ui::Settings settings;
     settings.font.sizes = {kSize};  // the values' size only
     ui::Context context{settings};

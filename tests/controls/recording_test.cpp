@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <barrier>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -82,6 +83,23 @@ TEST_F(RecordingTest, ThreeValuesGiveTheFileAndTheSummary) {
     EXPECT_EQ(console, "\"" + fs::absolute(files[0]).string() + "\"\n");
     fs::remove_all("logs");
   }
+}
+
+// The console line is the path in its quoted form, whatever the folder's name holds.
+TEST_F(RecordingTest, TheConsoleQuotesThePathsBackslashesQuotesAndControlCharacters) {
+  ASSERT_EQ(dir.path().string().find_first_of("\\\"\t"), std::string::npos);
+  const fs::path odd = dir.path() / "back\\slash \"quoted\"\ttab";
+  fs::create_directory(odd);
+  fs::current_path(odd);
+  ::testing::internal::CaptureStdout();
+  auto result = record({60.0}, rating, "game.exe", false);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  const auto files = result_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(console, "\"" + dir.path().string() + R"(/back\\slash \"quoted\"\ttab/logs/)" +
+                         files[0].filename().string() + "\"\n");
+  fs::current_path(dir.path());
 }
 
 TEST_F(RecordingTest, ARecordingWithoutFiniteValuesWritesNothing) {
@@ -197,6 +215,40 @@ TEST_F(RecordingTest, AFailedWriteLeavesNoResult) {
   EXPECT_EQ(path.error().text, "File too large");
   EXPECT_TRUE(fs::is_directory("logs"));
   EXPECT_TRUE(result_files().empty());
+}
+
+// File systems without the no-replace rename and without hard links: the rename fails, and the
+// finished values must not be lost with the temporary file.
+ResultFileCalls without_rename() {
+  ResultFileCalls calls = system_result_file_calls();
+  calls.move_without_replacing = [](const fs::path&, const fs::path&) { return EPERM; };
+  return calls;
+}
+
+TEST_F(RecordingTest, WithoutTheRenameTheNameIsMadeExclusivelyAtTheNextFreeSecond) {
+  fs::create_directory("logs");
+  testing::write_file("logs/log100.csv", "taken");
+  auto path = write_result_file("60.00,61.00,", 100, without_rename());
+  ASSERT_TRUE(path.ok()) << path.error().text;
+  EXPECT_EQ(path.value(), fs::absolute("logs/log101.csv"));
+  EXPECT_EQ(read_file("logs/log101.csv"), "60.00,61.00,");
+  EXPECT_EQ(read_file("logs/log100.csv"), "taken");
+  EXPECT_EQ(result_files(), (std::vector<fs::path>{"logs/log100.csv", "logs/log101.csv"}));
+}
+
+TEST_F(RecordingTest, WhenNoNameCanBeMadeTheTemporaryFileIsKeptWithItsPath) {
+  ResultFileCalls calls = without_rename();
+  calls.create_new = [](const fs::path&) {
+    errno = EPERM;
+    return -1;
+  };
+  auto path = write_result_file("60.00,61.00,", 100, calls);
+  ASSERT_TRUE(path.ok()) << path.error().text;
+  const auto files = result_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(path.value(), fs::absolute(files[0]));
+  EXPECT_TRUE(files[0].filename().string().starts_with(".log100.csv.")) << files[0];
+  EXPECT_EQ(read_file(files[0]), "60.00,61.00,");
 }
 
 // A pipe takes the bytes but cannot be flushed to disk: that is a failure, not a success.

@@ -49,6 +49,7 @@ struct Page {
   ui::TextInputState input;
   ui::PickListState list;
   std::string value = "12";
+  int selected = 8;  // the middle option, so that the selected row is not the first
 
   ui::Command update(Message m) {
     log->push_back(describe(m));
@@ -72,7 +73,7 @@ struct Page {
                   .padding(2)
                   .on_submit(Submitted{}))
         .push(ui::PickList<int, Msg>(
-                  list, {7, 8, 9}, 7, [](int v) { return Msg{Picked{v}}; },
+                  list, {7, 8, 9}, selected, [](int v) { return Msg{Picked{v}}; },
                   [](const int& v) { return std::to_string(v); })
                   .text_size(10))
         .width(ui::Length::fill());
@@ -231,15 +232,21 @@ TEST_F(ProgramStateTest, OpenMenuStartsOnTheSelectedRowThenFollowsTheMouse) {
   click({10, 40});
   update();
   ASSERT_TRUE(state_.program().list.is_open());
-  EXPECT_EQ(state_.program().list.hovered_option(), 0u);  // 7, the selection
-  const std::vector<float> first = highlight_edges();
-  ASSERT_EQ(first.size(), 2u);
-  EXPECT_FLOAT_EQ(first[1] - first[0], 20.0F);  // one row of 10 + 5 * 2
-  cursor_ = {10, first[1] + 10.0F};             // the second row
-  state_.queue_event(ui::CursorMoved{cursor_});
-  update();
-  EXPECT_EQ(state_.program().list.hovered_option(), 1u);
-  EXPECT_EQ(highlight_edges(), (std::vector<float>{first[1], first[1] + 20.0F}));
+  EXPECT_EQ(state_.program().list.hovered_option(), 1u);  // 8, the selection
+  const std::vector<float> selected = highlight_edges();
+  ASSERT_EQ(selected.size(), 2u);
+  EXPECT_FLOAT_EQ(selected[1] - selected[0], 20.0F);  // one row of 10 + 5 * 2
+  const auto hover = [&](float y) {
+    cursor_ = {10, y};
+    state_.queue_event(ui::CursorMoved{cursor_});
+    update();
+  };
+  hover(selected[0] - 10.0F);  // the row above it is the menu's first
+  EXPECT_EQ(state_.program().list.hovered_option(), 0u);
+  EXPECT_EQ(highlight_edges(), (std::vector<float>{selected[0] - 20.0F, selected[0]}));
+  hover(selected[1] + 10.0F);  // the third row
+  EXPECT_EQ(state_.program().list.hovered_option(), 2u);
+  EXPECT_EQ(highlight_edges(), (std::vector<float>{selected[1], selected[1] + 20.0F}));
 }
 
 TEST_F(ProgramStateTest, CursorOverAButtonAsksForThePointer) {

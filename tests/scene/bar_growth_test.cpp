@@ -35,12 +35,27 @@ INSTANTIATE_TEST_SUITE_P(
         GrowthCase{"ReachesTheEnd", 983'000, 16'960, 0, 999'960},
         // The wrapping tick shows the bar a hair above full height, as the sum before the wrap.
         GrowthCase{"WrapsOnANormalTick", 990'000, 16'666, 6'706, 1'006'666},
-        // After a pause the bar goes on from the wrapped clock, not at a multiple of its height.
+        GrowthCase{"WrapsOnTheFirstTickOfAList", 0, 1'033'291, 33'331, 1'033'291},
+        // A sum further past the end is a stall: the bar goes on from the wrapped clock.
+        GrowthCase{"StallsJustPastTheHair", 0, 1'033'292, 33'332, 33'332},
+        GrowthCase{"StallOfNineTenths", 900'000, 900'000, 800'040, 800'040},
+        GrowthCase{"StallJustUnderAPeriod", 900'000, 999'959, 899'999, 899'999},
+        GrowthCase{"StallOfAPeriod", 900'000, 999'960, 900'000, 900'000},
         GrowthCase{"PauseOfThreeSeconds", 500'000, 3'000'000, 500'120, 500'120},
-        GrowthCase{"PauseOfExactlyOnePeriod", 0, 999'960, 0, 0},
+        GrowthCase{"PauseOfExactlyOnePeriod", 0, 999'960, 0, 999'960},
         GrowthCase{"LongestCountableGap", 999'959, std::numeric_limits<uint32_t>::max(), 139'094,
                    139'094}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever the clock and the gap, the bar is never shown more than the hair above its height.
+TEST(GrowthBoundTest, NoGapShowsTheBarBeyondTheHair) {
+  for (uint32_t anim = 0; anim < kGrowthMicros; anim += 9'999) {
+    for (uint64_t dt = 0; dt <= 3 * uint64_t{kGrowthMicros}; dt += 7'777) {
+      const GrowthStep step = advance_growth(anim, static_cast<uint32_t>(dt));
+      ASSERT_LT(step.shown_micros, kGrowthMicros + kGrowthHairMicros) << anim << " + " << dt;
+    }
+  }
+}
 
 TEST(ElapsedMicrosTest, TruncatesClampsAndSaturates) {
   using namespace std::chrono;

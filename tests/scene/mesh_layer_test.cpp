@@ -33,6 +33,15 @@ bool inside(std::span<const SplineVertex> outline, double x, double y) {
   return in;
 }
 
+// The index count the layer draws for a window: three indices a triangle of its outline, then
+// as many zeros as that count's remainder by 4.
+uint32_t drawn_index_count(const std::vector<double>& values) {
+  std::vector<uint16_t> triangles;
+  triangulate_outline(outline_of(values), triangles);
+  const auto count = static_cast<uint32_t>(triangles.size());
+  return count + count % 4;
+}
+
 // Nearest distance in pixels from (x, y) in clip space to the outline.
 double pixels_from(std::span<const SplineVertex> outline, double x, double y) {
   double nearest = 1e9;
@@ -83,11 +92,15 @@ class MeshLayerTest : public GpuSceneTest<> {
 TEST_P(MeshLayerTest, FillsTheAreaUnderTheCurveInTheCoreColour) {
   std::vector<double> values;
   for (int i = 0; i < 60; ++i)
-    values.push_back(i % 17 == 0 ? 0.0 : 90 + 50 * std::sin(i / 4.0));
+    values.push_back(i % 11 == 0 ? 0.0 : 90 + 50 * std::sin(i / 4.0));
+  std::vector<uint16_t> triangles;
+  triangulate_outline(outline_of(values), triangles);
+  // An odd count: the smallest padding to a multiple of 4 would differ from the rule.
+  ASSERT_EQ(triangles.size() % 2, 1u);
   LazyCpuMesh mesh = build();
   mesh.on_sample(stats_of(values));
   tick_until_uploaded(mesh);
-  EXPECT_EQ(mesh.index_count() % 4 == 0 || mesh.index_count() % 3 == 0, true);
+  EXPECT_EQ(mesh.index_count(), drawn_index_count(values));
 
   std::vector<Layer> layers;
   layers.push_back({Layer::CpuMesh{std::move(mesh)}});
@@ -135,12 +148,17 @@ TEST_P(MeshLayerTest, FewerThanTwoValuesSendNoJobAndKeepTheLastMesh) {
 }
 
 TEST_P(MeshLayerTest, TheLazyKindUploadsTheMeshOfAnEarlierValue) {
+  const std::vector<double> first{60, 60}, second{20, 80, 40, 90}, third{60, 60, 60};
+  ASSERT_NE(drawn_index_count(first), drawn_index_count(second));
   LazyCpuMesh mesh = build();
-  mesh.on_sample_lazy(gpu_->queue, stats_of({60, 60}));
+  mesh.on_sample_lazy(gpu_->queue, stats_of(first));
   EXPECT_EQ(mesh.index_count(), 0u);  // sent, but not finished yet
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  mesh.on_sample_lazy(gpu_->queue, stats_of({60, 60, 60}));
-  EXPECT_EQ(mesh.index_count(), 8u);  // the two-value mesh
+  mesh.on_sample_lazy(gpu_->queue, stats_of(second));
+  EXPECT_EQ(mesh.index_count(), drawn_index_count(first));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  mesh.on_sample_lazy(gpu_->queue, stats_of(third));
+  EXPECT_EQ(mesh.index_count(), drawn_index_count(second));
   drop(std::move(mesh));
 }
 
@@ -171,9 +189,11 @@ TEST_P(MeshLayerTest, AMovedLayerReportsOnlyOnce) {
     Layer layer{Layer::LazyCpuMesh{std::move(mesh)}};
     Layer moved = std::move(layer);
   }
-  const std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(console.find("has successfully completed the end processing."),
-            console.rfind("has successfully completed the end processing."));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "catmull thread has been successfully closed.\n"
+            "integrate thread has been successfully closed.\n"
+            "create_mesh thread has been successfully closed.\n"
+            "has successfully completed the end processing.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(, MeshLayerTest, on_both_back_ends(), case_name());

@@ -38,11 +38,16 @@ TEST(MeshTriangulation, EqualValuesClipTheBottomCornersFirst) {
   EXPECT_EQ(triangles_of(three), (std::vector<uint16_t>{16, 17, 15, 17, 0, 15}));
 }
 
+// Not the smallest padding to a multiple of 4: 27 indices become 30, not 28. Every padded count
+// is even, so the 16-bit indices fill whole 4-byte words.
 TEST(MeshTriangulation, PaddingAppendsTheCountModFourZeros) {
-  for (auto [count, padded] : {std::pair{24u, 24u}, {27u, 30u}, {30u, 32u}, {0u, 0u}}) {
+  for (auto [count, padded] :
+       {std::pair{24u, 24u}, {27u, 30u}, {30u, 32u}, {9u, 10u}, {3u, 6u}, {0u, 0u}}) {
     std::vector<uint16_t> indices(count, 5);
     pad_indices(indices);
-    EXPECT_EQ(indices.size(), padded) << count;
+    std::vector<uint16_t> expected(count, 5);
+    expected.resize(padded, 0);
+    EXPECT_EQ(indices, expected) << count;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -200,6 +201,24 @@ TEST_F(WriteConfigTest, FailedWriteLeavesTheOldFileWhole) {
 
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(display(result.error()), "File too large");
+  EXPECT_EQ(read_file(), old_text);
+  EXPECT_EQ(entries(), std::vector<std::string>{"config.toml"});
+}
+
+// A write that takes no byte sets no error number: the failure has a reason of its own, not the
+// text of whatever errno held ("Success").
+TEST_F(WriteConfigTest, AWriteThatTakesNoByteFailsWithItsOwnReason) {
+  const std::string old_text = config_text({.upper = 60.0, .chart = Chart::CpuMesh});
+  write_file(old_text);
+  ConfigFileCalls calls = system_config_file_calls();
+  calls.write_some = [](int fd, std::string_view bytes) -> long {
+    if (bytes.size() > 10) return system_config_file_calls().write_some(fd, bytes.substr(0, 10));
+    errno = 0;
+    return 0;
+  };
+  auto result = write_config(Settings{}, calls);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(display(result.error()), "write accepted no byte");
   EXPECT_EQ(read_file(), old_text);
   EXPECT_EQ(entries(), std::vector<std::string>{"config.toml"});
 }

@@ -8,8 +8,8 @@ namespace velmora {
 GrowthStep advance_growth(uint32_t anim_micros, uint32_t dt) {
   const uint64_t sum = uint64_t{anim_micros} + dt;
   const auto wrapped = static_cast<uint32_t>(sum % kGrowthMicros);
-  const bool paused = dt >= kGrowthMicros;
-  return {.anim_micros = wrapped, .shown_micros = paused ? wrapped : sum};
+  const bool stalled = sum >= uint64_t{kGrowthMicros} + kGrowthHairMicros;
+  return {.anim_micros = wrapped, .shown_micros = stalled ? wrapped : sum};
 }
 
 uint32_t elapsed_micros(std::chrono::steady_clock::time_point from,

@@ -12,6 +12,9 @@
 namespace velmora {
 
 inline constexpr uint32_t kGrowthMicros = 999'960;
+// How far past its end a growth may still be shown unwrapped: two ticks of the 16,666 µs timer,
+// the longest gap between two animation ticks of a running program.
+inline constexpr uint32_t kGrowthHairMicros = 33'332;
 inline constexpr glm::vec4 kGrowingBarColour{0.1f, 0.2f, 0.1f, 0.5f};
 
 struct GrowthStep {
@@ -20,8 +23,9 @@ struct GrowthStep {
 };
 
 // Advances the animation clock by `dt` microseconds. A tick that completes the growth shows the
-// bar at the unwrapped time, a hair above full height; after a pause of a whole growth period or
-// more the bar goes on from where the wrapped clock stands instead of a multiple of its height.
+// bar at the unwrapped time, a hair above full height, while that time is less than
+// kGrowthHairMicros past the end; further past (the clock stalled) the bar goes on from where
+// the wrapped clock stands, so it never rises more than that hair above its full height.
 GrowthStep advance_growth(uint32_t anim_micros, uint32_t dt);
 
 // Whole microseconds from `from` to `to`; 0 if the clock went back, the largest count if it does

@@ -11,12 +11,12 @@
 #include "etw/syslog.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "runtime/channel.hpp"
-#include "runtime/thread_handle.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/frame_stats.hpp"
 #include "scene/layers/cpu_polyline2.hpp"
 #include "scene/layers/mesh_curve.hpp"
 #include "scene/layers/mesh_triangulation.hpp"
+#include "scene/layers/mesh_workers.hpp"
 #include "scene/layers/spline_vertex.hpp"
 
 namespace velmora {
@@ -50,15 +50,7 @@ class LazyCpuMesh {
   uint32_t index_count() const { return index_count_; }
 
  private:
-  // The pipeline's threads and what stops them; dropped first, and only once when moved.
-  struct Workers {
-    std::optional<Sender<MeshJob>> job_sender;
-    std::vector<ThreadHandle> threads;  // "catmull", "integrate", "create_mesh"
-    etw::SysLog sys_log;
-    ~Workers();
-  };
-
-  LazyCpuMesh(MeshPipeline built, Receiver<MeshData> results, std::unique_ptr<Workers> workers,
+  LazyCpuMesh(MeshPipeline built, Receiver<MeshData> results, std::unique_ptr<MeshWorkers> workers,
               uint32_t index_count);
   void send_job(const FrameStats& stats);
   void take_mesh(const gpu::Queue& queue);
@@ -68,7 +60,8 @@ class LazyCpuMesh {
   std::vector<SplineVertex> vertices_;
   std::vector<uint16_t> indices_;
   uint32_t index_count_ = 0;
-  std::unique_ptr<Workers> workers_;
+  // The threads and what stops them; dropped first, and only once when moved.
+  std::unique_ptr<MeshWorkers> workers_;
 };
 
 }  // namespace velmora

@@ -5,6 +5,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
+#include "runtime/task_handoff.hpp"
+
 namespace velmora {
 
 namespace {
@@ -53,7 +55,7 @@ std::array<SplineVertex, kSegmentPoints> segment_curve(std::span<const double> s
 
   // Ordered data-parallel map: point i always lands in slot i, whichever worker computes it.
   std::array<SplineVertex, kSegmentPoints> points;
-  tbb::parallel_for(size_t{0}, kSegmentPoints, [&](size_t i) {
+  auto evaluate = [&](size_t i) {
     const float t = static_cast<float>(i + 1) / 8.0f;
     const float t2 = t * t;
     const float t3 = t * t2;
@@ -63,7 +65,10 @@ std::array<SplineVertex, kSegmentPoints> segment_curve(std::span<const double> s
     float y = at(d.y, c.y, b.y, a.y);
     if (y < kBottom) y = kBottom;
     points[i].position = {at(d.x, c.x, b.x, a.x), y, at(d.z, c.z, b.z, a.z)};
-  });
+  };
+  const TaskBatch evaluation;
+  tbb::parallel_for(size_t{0}, kSegmentPoints, handed_over(evaluate, evaluation));
+  evaluation.waited();
   return points;
 }
 
@@ -71,17 +76,21 @@ void catmull_loop(CatmullStage stage) {
   // The segment tasks run on oneTBB's worker threads; waiting on the group lets this thread
   // help, so a job never depends on a free worker.
   tbb::task_group segment_tasks;
+  const TaskBatch batch;
   while (std::optional<MeshJob> job = stage.jobs.recv()) {
     auto samples = std::make_shared<const std::vector<double>>(std::move(job->samples));
     const double window_max = job->window_max;
     const float step = stage.step;
     for (size_t k = 0; k + 1 < samples->size(); ++k) {
-      segment_tasks.run([k, samples, window_max, step, sender = stage.segment_sender] {
-        Segment segment{k, segment_curve(*samples, window_max, k, step)};
-        (void)sender.send(std::move(segment));
-      });
+      segment_tasks.run(handed_over(
+          [k, samples, window_max, step, sender = stage.segment_sender] {
+            Segment segment{k, segment_curve(*samples, window_max, k, step)};
+            (void)sender.send(std::move(segment));
+          },
+          batch));
     }
     segment_tasks.wait();
+    batch.waited();
     (void)stage.segment_sender.send(EndOfBatch{});
   }
 }
