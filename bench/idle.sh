@@ -4,7 +4,9 @@
 # second on the same GPU layer, back end (Vulkan, the program's default), sample count (4, the
 # default) and driver settings (the same environment, and the same choice of software rasteriser
 # threads). Both run at once and are measured over the same interval, so the load other work puts
-# on the machine weighs on both alike.
+# on the machine weighs on both alike. The program draws a frame only when something on it changed
+# and presents the unchanged one again otherwise, so on an idle page it can cost less than a loop
+# that clears every frame: a ratio below 1 is no fault.
 #
 # Prints the load average, each process's software rasteriser threads, and as its last lines:
 #   cpu_percent_of_core        the program's CPU time over the interval, as a share of one core

@@ -25,6 +25,7 @@ find_package(spdlog REQUIRED)
 add_library(velmora_app STATIC
   app/event_loop.cpp
   app/frame_colors.cpp
+  app/held_frame.cpp
   app/send_back.cpp
   app/shutdown.cpp
   app/tick_work.cpp

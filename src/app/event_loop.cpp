@@ -56,7 +56,7 @@ void on_window_event(EventLoopState& s, const SDL_Event& event, ControlFlow& flo
 void on_tick(EventLoopState& s) {
   s.tick_work.flush(s.scene.queue);  // a tick whose frame has not come yet
   gpu::CommandEncoder encoder = s.scene.device.create_command_encoder();
-  s.scene.on_frame(encoder);
+  if (s.scene.on_frame(encoder)) s.held_frame.layers_changed();
   s.tick_work.add(encoder.finish());  // submitted with the frame
   s.frame_pending = true;
   s.redraw_requested = true;
@@ -73,6 +73,7 @@ void on_fps_ready(EventLoopState& s) {
   queue.pop_front();
   s.tick_work.flush(s.scene.queue);
   s.scene.on_sample(interval);
+  s.held_frame.layers_changed();
 }
 
 void on_user_event(EventLoopState& s, LoopEvent event) {
@@ -135,22 +136,32 @@ void on_redraw(EventLoopState& s, ControlFlow& flow) {
   }
   gpu::SurfaceFrame& frame = acquired.value();
   gpu::CommandEncoder encoder = s.scene.device.create_command_encoder();
+  // A frame that would come out byte for byte as the texture holds it is not drawn again: the
+  // texture is presented as it is.
+  bool draw = true;
   {
     std::lock_guard lock(s.program_state->mutex);
     const Controls& controls = s.program_state->value.program();
-    const gpu::ColorAttachment attachment =
-        s.scene.color_attachment(frame.view, clear_color(controls.background));
-    gpu::RenderPass pass = encoder.begin_render_pass(attachment);
-    if (controls.current_page == kMainPageIndex && !s.scene.layers.empty()) {
-      s.scene.draw_layers(pass);
+    const FrameLook look{clear_color(controls.background),
+                         controls.current_page == kMainPageIndex && !s.scene.layers.empty()};
+    draw =
+        !s.held_frame.shows(look, frame.kept) ||
+        !s.renderer->draws_same(s.viewport, s.program_state->value.primitive(), s.debug.overlay());
+    if (draw) {
+      gpu::RenderPass pass =
+          encoder.begin_render_pass(s.scene.color_attachment(frame.view, look.clear));
+      if (look.layers) s.scene.draw_layers(pass);
+      pass.end();
+      s.held_frame.drawn(look);
     }
-    pass.end();
   }
   ui::MouseInteraction wanted;
   {
     std::lock_guard lock(s.program_state->mutex);
-    wanted = s.renderer->draw(s.scene.device, encoder, frame.view, s.staging_belt, s.viewport,
-                              s.program_state->value.primitive(), s.debug.overlay());
+    const ui::Primitive& primitive = s.program_state->value.primitive();
+    wanted = draw ? s.renderer->draw(s.scene.device, encoder, frame.view, s.staging_belt,
+                                     s.viewport, primitive, s.debug.overlay())
+                  : primitive.mouse_interaction;
   }
   s.staging_belt.finish();
   s.scene.surface.record_present(encoder);

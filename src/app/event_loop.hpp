@@ -9,6 +9,7 @@
 #include <memory>
 #include <variant>
 
+#include "app/held_frame.hpp"
 #include "app/local_pool.hpp"
 #include "app/loop_event.hpp"
 #include "app/program_state.hpp"
@@ -34,6 +35,7 @@ struct EventLoopState {
   Services services;
   ProgramStateHandle program_state;
   TickWork tick_work{};  // the ticks' command buffers waiting for their frame
+  HeldFrame held_frame{};
   uint32_t modifiers = 0;
   std::array<double, 2> cursor_position{-1.0, -1.0};  // physical pixels
   bool frame_pending = true;  // draws the frame of the redraw a new window asks for

@@ -7,8 +7,10 @@
 namespace velmora {
 
 namespace {
-// The coarse sleep wakes up to this much early; the rest is spun.
-constexpr auto kSpinMargin = std::chrono::microseconds(150);
+// The coarse sleep ends this much before the deadline; the rest is spun. With a timer slack of
+// 1 ns the sleep itself wakes some 40-60 us late, so a longer margin is only spun away: at 60
+// sleeps a second each microsecond of margin costs 0.006 % of a core.
+constexpr auto kSpinMargin = std::chrono::microseconds(50);
 }  // namespace
 
 void raise_timer_resolution() {

@@ -33,15 +33,17 @@ void Layer::on_sample(const gpu::Device& device, const gpu::Queue& queue, FrameS
              kind);
 }
 
-void Layer::on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder,
+// Kinds without per-tick work change only with a new value.
+bool Layer::on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder,
                      const gpu::Queue& queue, const FrameStats& stats, double max) {
-  std::visit(Overloaded{
-                 [&](CpuBarPoly2& k) { k.layer.on_frame(queue); },
-                 [&](CpuPolyLine& k) { k.layer.on_frame(device, encoder, queue, stats, max); },
-                 [&](CpuMesh& k) { k.layer.on_frame(queue); },
-                 [](auto&) {},
-             },
-             kind);
+  return std::visit(
+      Overloaded{
+          [&](CpuBarPoly2& k) { return k.layer.on_frame(queue); },
+          [&](CpuPolyLine& k) { return k.layer.on_frame(device, encoder, queue, stats, max); },
+          [&](CpuMesh& k) { return k.layer.on_frame(queue); },
+          [](auto&) { return false; },
+      },
+      kind);
 }
 
 void Layer::draw(gpu::RenderPass& pass) const {

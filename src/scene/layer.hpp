@@ -45,8 +45,9 @@ struct Layer {
 
   // A new frame rate is in `stats`; the layer keeps the handle or lets it go.
   void on_sample(const gpu::Device& device, const gpu::Queue& queue, FrameStatsHandle stats);
-  // Per tick, with the statistics read-locked by the caller and the maximum copied before.
-  void on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder, const gpu::Queue& queue,
+  // Per tick, with the statistics read-locked by the caller and the maximum copied before. True
+  // when what the layer draws may have changed since the tick before.
+  bool on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder, const gpu::Queue& queue,
                 const FrameStats& stats, double max);
   // Records the layer's draw commands into the frame's pass.
   void draw(gpu::RenderPass& pass) const;

@@ -14,15 +14,17 @@ void Scene::on_sample(double interval) {
     layer.on_sample(device, queue, stats);
 }
 
-void Scene::on_frame(gpu::CommandEncoder& encoder) {
+bool Scene::on_frame(gpu::CommandEncoder& encoder) {
   double max;
   {
     std::shared_lock lock(stats->mutex);
     max = stats->value.max;
   }
   std::shared_lock lock(stats->mutex);
+  bool changed = false;
   for (Layer& layer : layers)
-    layer.on_frame(device, encoder, queue, stats->value, max);
+    changed |= layer.on_frame(device, encoder, queue, stats->value, max);
+  return changed;
 }
 
 void Scene::draw_layers(gpu::RenderPass& pass) const {

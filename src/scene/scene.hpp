@@ -47,8 +47,9 @@ struct Scene {
   // A new mean frame interval (100-ns units): frame rate, threshold clamp, statistics window,
   // then every layer in order.
   void on_sample(double interval);
-  // The tick's per-layer work, recorded into `encoder`; the caller submits it.
-  void on_frame(gpu::CommandEncoder& encoder);
+  // The tick's per-layer work, recorded into `encoder`; the caller submits it. True when what
+  // some layer draws may have changed.
+  bool on_frame(gpu::CommandEncoder& encoder);
   // Every layer's draw commands, in list order, into the frame's pass.
   void draw_layers(gpu::RenderPass& pass) const;
   // Drops the layers first to last, stopping their workers.

@@ -65,17 +65,26 @@ class UiRenderer : public ::testing::TestWithParam<Case> {
   // Clears a target to `clear` in one pass, then draws the panel over it in another.
   gpu::Pixels render(const ui::Viewport& viewport, gpu::Color clear,
                      const std::vector<std::string>& overlay = {}) {
-    const gpu::Device& device = gpu_->device;
-    ui::Renderer renderer(device, GetParam().format);
+    ui::Renderer renderer(gpu_->device, GetParam().format);
     ui::Debug debug;
     ui::ProgramState<Panel> state(Panel{}, viewport.logical_size(), {-1, -1}, renderer, debug);
-    auto target = gpu::OffscreenTarget::create(device, viewport.physical_width(),
+    auto target = gpu::OffscreenTarget::create(gpu_->device, viewport.physical_width(),
                                                viewport.physical_height(), GetParam().format);
+    auto pixels = draw(renderer, target, viewport, clear, state.primitive(), overlay);
+    snapshot(pixels);
+    return pixels;
+  }
+
+  // Clears `target` to `clear`, draws `primitive` over it with `renderer` and reads it back.
+  gpu::Pixels draw(ui::Renderer& renderer, const gpu::OffscreenTarget& target,
+                   const ui::Viewport& viewport, gpu::Color clear, const ui::Primitive& primitive,
+                   const std::vector<std::string>& overlay = {}) {
+    const gpu::Device& device = gpu_->device;
     gpu::StagingBelt belt;
     gpu::CommandEncoder encoder = device.create_command_encoder();
     encoder.begin_render_pass(target.attachment(clear)).end();
     const auto cursor =
-        renderer.draw(device, encoder, target.view, belt, viewport, state.primitive(), overlay);
+        renderer.draw(device, encoder, target.view, belt, viewport, primitive, overlay);
     EXPECT_EQ(cursor, ui::MouseInteraction::Idle);
     belt.finish();
     gpu_->queue.submit(encoder.finish());
@@ -83,7 +92,6 @@ class UiRenderer : public ::testing::TestWithParam<Case> {
     auto pixels = target.read_pixels(device, gpu_->queue);
     EXPECT_TRUE(pixels) << pixels.error();
     if (!pixels) return {};
-    snapshot(pixels.value());
     return std::move(pixels.value());
   }
 
@@ -167,6 +175,52 @@ TEST_P(UiRenderer, OverlayLinesAreDrawnFromTheTopLeft) {
   const std::array<std::uint8_t, 4> black{0, 0, 0, 255};
   EXPECT_GT(differing(pixels, {0, 80, 100, 20}, black), 50);
   EXPECT_EQ(differing(pixels, {0, 104, 240, 16}, black), 0);
+}
+
+// One renderer drawing a run of primitives, as the program's frames do: each draw shows what a
+// fresh renderer shows for its primitive, whatever the draws before it uploaded or left out, and
+// the renderer knows when a draw would repeat the last one.
+TEST_P(UiRenderer, EachDrawShowsItsOwnPrimitiveAndSaysWhenItWouldRepeatTheLast) {
+  const ui::Viewport viewport(240, 120, 1.0);
+  const gpu::Color clear{0.0, 0.0, 0.0, 1.0};
+  ui::Renderer renderer(gpu_->device, GetParam().format);
+  ui::Debug debug;
+  ui::ProgramState<Panel> state(Panel{}, viewport.logical_size(), {-1, -1}, renderer, debug);
+  const ui::Primitive panel = state.primitive();
+  ui::Primitive moved = panel;  // the same triangles 100 to the right
+  for (ui::DrawVertex& v : moved.vertices)
+    v.x += 100.0F;
+  ui::Primitive recoloured = panel;  // the same triangles, another colour
+  for (ui::DrawVertex& v : recoloured.vertices)
+    v.color ^= 0x00FF00FFU;
+  ASSERT_FALSE(panel.empty());
+  const auto target = gpu::OffscreenTarget::create(gpu_->device, 240, 120, GetParam().format);
+
+  EXPECT_FALSE(renderer.draws_same(viewport, panel, {}));  // nothing drawn yet
+  const gpu::Pixels first = draw(renderer, target, viewport, clear, panel);
+  EXPECT_TRUE(renderer.draws_same(viewport, panel, {}));
+  EXPECT_FALSE(renderer.draws_same(viewport, moved, {}));
+  EXPECT_FALSE(renderer.draws_same(viewport, recoloured, {}));
+  EXPECT_FALSE(renderer.draws_same(ui::Viewport(240, 120, 2.0), panel, {}));
+  EXPECT_FALSE(renderer.draws_same(ui::Viewport(240, 100, 1.0), panel, {}));
+  EXPECT_FALSE(renderer.draws_same(viewport, panel, {"overlay"}));
+
+  struct Step {
+    const char* name;
+    const ui::Primitive& primitive;
+  };
+  for (const Step& step : {Step{"panel again", panel}, Step{"moved", moved},
+                           Step{"recoloured", recoloured}, Step{"panel", panel}}) {
+    const gpu::Pixels drawn = draw(renderer, target, viewport, clear, step.primitive);
+    EXPECT_TRUE(renderer.draws_same(viewport, step.primitive, {})) << step.name;
+    ui::Renderer fresh(gpu_->device, GetParam().format);
+    EXPECT_EQ(drawn.bytes, draw(fresh, target, viewport, clear, step.primitive).bytes) << step.name;
+  }
+  EXPECT_NE(draw(renderer, target, viewport, clear, moved).bytes, first.bytes);
+  const gpu::Pixels with_overlay = draw(renderer, target, viewport, clear, panel, {"overlay"});
+  EXPECT_TRUE(renderer.draws_same(viewport, panel, {"overlay"}));
+  EXPECT_NE(with_overlay.bytes, first.bytes);
+  EXPECT_EQ(draw(renderer, target, viewport, clear, panel).bytes, first.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -187,16 +187,8 @@ struct PresentCase {
 
 class Presentation : public ::testing::TestWithParam<PresentCase> {};
 
-TEST_P(Presentation, DesktopShowsThroughAQuarterAlphaClear) {
-  Presenting p;
-  ASSERT_NO_FATAL_FAILURE(open_presenting(GetParam().kind, GetParam().path, p));
-  ASSERT_NO_FATAL_FAILURE(p.show([](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
-    encoder.begin_render_pass(
-        {&view, nullptr, gpu::LoadOp::Clear, gpu::StoreOp::Store, {0.0, 0.0, 0.0, 0.25}});
-  }));
-  p.screenshot(std::string("present_") + GetParam().name);
-
-  // The checker (yellow 255,204,0 and grey 85,85,85) at 75 % under black at 25 %.
+// The checker (yellow 255,204,0 and grey 85,85,85) at 75 % under black at 25 %.
+void expect_checker_through_quarter_black(const Presenting& p) {
   const auto pixels = p.screen();
   ASSERT_EQ(pixels.size(), size_t{p.size.width} * p.size.height);
   int yellow = 0, grey = 0, other = 0;
@@ -211,6 +203,46 @@ TEST_P(Presentation, DesktopShowsThroughAQuarterAlphaClear) {
   EXPECT_GT(yellow, static_cast<int>(pixels.size()) / 3);
   EXPECT_GT(grey, static_cast<int>(pixels.size()) / 3);
   EXPECT_EQ(other, 0) << "e.g. " << pixels[0].r << "," << pixels[0].g << "," << pixels[0].b;
+}
+
+void clear_to_quarter_black(gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
+  encoder.begin_render_pass(
+      {&view, nullptr, gpu::LoadOp::Clear, gpu::StoreOp::Store, {0.0, 0.0, 0.0, 0.25}});
+}
+
+TEST_P(Presentation, DesktopShowsThroughAQuarterAlphaClear) {
+  Presenting p;
+  ASSERT_NO_FATAL_FAILURE(open_presenting(GetParam().kind, GetParam().path, p));
+  ASSERT_NO_FATAL_FAILURE(p.show(clear_to_quarter_black));
+  p.screenshot(std::string("present_") + GetParam().name);
+  expect_checker_through_quarter_black(p);
+  EXPECT_EQ(p.device.error_count(), 0u) << p.device.last_error();
+}
+
+// The ARGB window's frame texture lives from one configure to the next: a frame drawn once is
+// shown again by later frames that draw nothing.
+TEST_P(Presentation, AKeptFrameShowsWhatWasDrawnIntoItBefore) {
+  Presenting p;
+  ASSERT_NO_FATAL_FAILURE(open_presenting(GetParam().kind, GetParam().path, p));
+  ASSERT_TRUE(p.window->native().argb_visual);
+  for (int i = 0; i < 30; ++i) {
+    auto acquired = p.target->acquire();
+    ASSERT_TRUE(acquired) << gpu::surface_error_name(acquired.error());
+    EXPECT_EQ(acquired.value().kept, i > 0) << "frame " << i;
+    gpu::CommandEncoder encoder = p.device.create_command_encoder();
+    if (i == 0) clear_to_quarter_black(encoder, acquired.value().view);
+    p.target->record_present(encoder);
+    p.queue.submit(encoder.finish());
+    ASSERT_TRUE(p.target->present());
+    pump(*p.window, std::chrono::milliseconds(16));
+  }
+  expect_checker_through_quarter_black(p);
+
+  p.target->configure(p.device,
+                      {.format = p.format, .width = p.size.width, .height = p.size.height});
+  auto acquired = p.target->acquire();
+  ASSERT_TRUE(acquired);
+  EXPECT_FALSE(acquired.value().kept) << "a configure makes the texture anew";
   EXPECT_EQ(p.device.error_count(), 0u) << p.device.last_error();
 }
 

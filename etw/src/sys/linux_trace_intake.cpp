@@ -203,8 +203,10 @@ uint32_t Consumer::run() {
   auto next_check = std::chrono::steady_clock::now() + kSessionCheck;
   epoll_event ready[kReadyAtOnce];
   for (;;) {
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        next_check - std::chrono::steady_clock::now());
+    // Rounded up: in the last millisecond before the check a wait rounded down would be 0 and
+    // the loop would spin.
+    auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(next_check - std::chrono::steady_clock::now());
     int n = ::epoll_wait(epoll_.get(), ready, kReadyAtOnce,
                          static_cast<int>(std::max<int64_t>(wait.count(), 0)));
     if (n < 0 && errno != EINTR) return status::kInvalidHandle;

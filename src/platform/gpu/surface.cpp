@@ -2,6 +2,7 @@
 #include "platform/gpu/surface.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/gpu/internal.hpp"
 #include "platform/gpu/premultiply.hpp"
@@ -45,7 +46,8 @@ struct SurfaceTarget::State {
   TextureView offscreen_view;
   PremultiplyPass premultiply;
   Buffer readback;
-  bool copy_recorded = false;  // the frame's encoder carries the read-back copy or last pass
+  bool copy_recorded = false;       // the frame's encoder carries the read-back copy or last pass
+  bool offscreen_acquired = false;  // since the offscreen texture was made
   std::unique_ptr<platform::X11Presenter> presenter;
 };
 
@@ -130,6 +132,7 @@ void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config)
   s.offscreen.reset();
   s.offscreen_view.reset();
   s.copy_recorded = false;
+  s.offscreen_acquired = false;
 
   if (s.path == PresentPath::WindowCopy) {
     s.offscreen = device.create_texture({"window frame", config.width, config.height, config.format,
@@ -174,7 +177,8 @@ Result<SurfaceFrame, SurfaceError> SurfaceTarget::acquire() {
   if (!s.configured) return err(SurfaceError::Lost);
   if (s.path == PresentPath::WindowCopy) {
     if (!s.offscreen || !s.readback) return err(SurfaceError::OutOfMemory);
-    return SurfaceFrame{s.offscreen.clone(), s.offscreen.create_view(), false};
+    return SurfaceFrame{s.offscreen.clone(), s.offscreen.create_view(), false,
+                        std::exchange(s.offscreen_acquired, true)};
   }
   abi::SurfaceTexture st{};
   api().SurfaceGetCurrentTexture(s.surface.raw(), &st);
@@ -185,7 +189,8 @@ Result<SurfaceFrame, SurfaceError> SurfaceTarget::acquire() {
       const bool suboptimal = st.status == abi::SurfaceStatus::SuccessSuboptimal;
       s.frame_texture = texture.clone();
       if (s.premultiply)
-        return SurfaceFrame{s.offscreen.clone(), s.offscreen.create_view(), suboptimal};
+        return SurfaceFrame{s.offscreen.clone(), s.offscreen.create_view(), suboptimal,
+                            std::exchange(s.offscreen_acquired, true)};
       TextureView view = texture.create_view();
       return SurfaceFrame{std::move(texture), std::move(view), suboptimal};
     }

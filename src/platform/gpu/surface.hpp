@@ -45,6 +45,9 @@ struct SurfaceFrame {
   Texture texture;
   TextureView view;
   bool suboptimal = false;
+  // The texture is the one the previous acquire gave, with whatever was drawn into it then: the
+  // offscreen frame of an ARGB window, which lives until the next configure.
+  bool kept = false;
 };
 
 class SurfaceTarget {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/gpu/readback.hpp"
 #include "platform/ui/context_impl.hpp"
@@ -20,6 +21,7 @@ struct Uniforms {
   float scale[2];
   std::uint32_t linear_output;
   std::uint32_t padding;
+  friend bool operator==(const Uniforms&, const Uniforms&) = default;
 };
 static_assert(sizeof(Uniforms) == 16);
 
@@ -34,13 +36,15 @@ struct GrowingBuffer {
   std::uint64_t usage = 0;
   std::string_view label;
 
-  void reserve(const gpu::Device& device, std::uint64_t size) {
-    if (size <= capacity) return;
+  // True when the buffer was made anew (with nothing in it).
+  bool reserve(const gpu::Device& device, std::uint64_t size) {
+    if (size <= capacity) return false;
     std::uint64_t grown = 256;
     while (grown < size)
       grown *= 2;
     buffer = device.create_buffer({.label = label, .usage = usage, .size = grown});
     capacity = grown;
+    return true;
   }
 };
 
@@ -86,6 +90,16 @@ struct Renderer::Gpu {
       {}, 0, gpu::buffer_usage::Vertex | gpu::buffer_usage::CopyDst, "ui vertices"};
   GrowingBuffer indices{{}, 0, gpu::buffer_usage::Index | gpu::buffer_usage::CopyDst, "ui indices"};
   Primitive with_overlay;  // scratch: the primitive plus the overlay's lines
+
+  // What the last draw was given.
+  bool has_drawn = false;
+  Viewport drawn_viewport;
+  Primitive drawn_primitive;
+  std::vector<std::string> drawn_overlay;
+  // What the buffers hold since the last upload into them.
+  std::optional<Uniforms> uploaded_uniforms;
+  std::vector<DrawVertex> uploaded_vertices;
+  std::vector<std::uint16_t> uploaded_indices;
 };
 
 Renderer::Renderer(const gpu::Device& device, gpu::TextureFormat format, const Settings& settings)
@@ -152,11 +166,22 @@ gpu::TextureFormat Renderer::format() const {
   return gpu_->format;
 }
 
+bool Renderer::draws_same(const Viewport& viewport, const Primitive& primitive,
+                          const std::vector<std::string>& overlay) const {
+  const Gpu& g = *gpu_;
+  return g.has_drawn && g.drawn_viewport == viewport && g.drawn_primitive.draws_like(primitive) &&
+         g.drawn_overlay == overlay;
+}
+
 MouseInteraction Renderer::draw(const gpu::Device& device, gpu::CommandEncoder& encoder,
                                 const gpu::TextureView& target, gpu::StagingBelt& belt,
                                 const Viewport& viewport, const Primitive& primitive,
                                 const std::vector<std::string>& overlay) {
   Gpu& g = *gpu_;
+  g.has_drawn = true;
+  g.drawn_viewport = viewport;
+  g.drawn_primitive = primitive;
+  g.drawn_overlay = overlay;
   const Primitive* drawn = &primitive;
   if (!overlay.empty()) {
     g.with_overlay = primitive;
@@ -171,13 +196,20 @@ MouseInteraction Renderer::draw(const gpu::Device& device, gpu::CommandEncoder& 
   const Size logical = viewport.logical_size();
   const Uniforms uniforms{
       {2.0F / logical.width, 2.0F / logical.height}, gpu::is_srgb(g.format) ? 1U : 0U, 0U};
-  upload(belt, encoder, device, g.uniforms, &uniforms, sizeof(uniforms));
+  if (g.uploaded_uniforms != uniforms) {
+    upload(belt, encoder, device, g.uniforms, &uniforms, sizeof(uniforms));
+    g.uploaded_uniforms = uniforms;
+  }
   const std::uint64_t vertex_bytes = drawn->vertices.size() * sizeof(DrawVertex);
   const std::uint64_t index_bytes = drawn->indices.size() * sizeof(std::uint16_t);
-  g.vertices.reserve(device, vertex_bytes);
-  g.indices.reserve(device, round_up4(index_bytes));
-  upload(belt, encoder, device, g.vertices.buffer, drawn->vertices.data(), vertex_bytes);
-  upload(belt, encoder, device, g.indices.buffer, drawn->indices.data(), index_bytes);
+  if (g.vertices.reserve(device, vertex_bytes) || g.uploaded_vertices != drawn->vertices) {
+    upload(belt, encoder, device, g.vertices.buffer, drawn->vertices.data(), vertex_bytes);
+    g.uploaded_vertices = drawn->vertices;
+  }
+  if (g.indices.reserve(device, round_up4(index_bytes)) || g.uploaded_indices != drawn->indices) {
+    upload(belt, encoder, device, g.indices.buffer, drawn->indices.data(), index_bytes);
+    g.uploaded_indices = drawn->indices;
+  }
 
   gpu::RenderPass pass = encoder.begin_render_pass(
       gpu::ColorAttachment{.view = &target, .load = gpu::LoadOp::Load}, "ui pass");

@@ -1,6 +1,7 @@
 // The toolkit renderer: draws a primitive (the user interface's triangles) over a frame on the GPU
 // layer, with the font atlas as its one texture. Its vertex and uniform uploads go through the
-// frame's staging belt.
+// frame's staging belt, and only when they differ from what the buffers hold: the encoder of
+// each draw must be submitted before the next draw.
 #pragma once
 
 #include <memory>
@@ -34,6 +35,10 @@ class Renderer {
                         const gpu::TextureView& target, gpu::StagingBelt& belt,
                         const Viewport& viewport, const Primitive& primitive,
                         const std::vector<std::string>& overlay);
+  // True when draw() with these would draw what the last draw did: over the same picture it
+  // would leave the target byte for byte as the last draw left it.
+  bool draws_same(const Viewport& viewport, const Primitive& primitive,
+                  const std::vector<std::string>& overlay) const;
 
  private:
   struct Gpu;

@@ -139,6 +139,7 @@ class Viewport {
     return {static_cast<float>(width_ / scale_factor_),
             static_cast<float>(height_ / scale_factor_)};
   }
+  friend bool operator==(const Viewport&, const Viewport&) = default;
 
  private:
   std::uint32_t width_ = 0;

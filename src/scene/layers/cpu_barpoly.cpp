@@ -106,22 +106,23 @@ void CpuBarPoly::on_sample_threaded(FrameStatsHandle stats) {
   if (job_sender) (void)job_sender->send(std::move(stats));
 }
 
-void CpuBarPoly::on_frame(const gpu::Queue& queue, Clock::time_point now) {
+bool CpuBarPoly::on_frame(const gpu::Queue& queue, Clock::time_point now) {
   if (result_receiver) {
     if (std::optional<std::vector<Bar>> list = result_receiver->try_recv()) {
       bars = std::move(*list);
       anim_micros = 0;
-      return;
+      return true;
     }
   }
-  if (bars.empty()) return;
+  if (bars.empty()) return false;
   const std::optional<Clock::time_point> previous = std::exchange(last_frame, now);
-  if (!previous) return;
+  if (!previous) return false;
   const GrowthStep step = advance_growth(anim_micros, elapsed_micros(*previous, now));
   anim_micros = step.anim_micros;
-  if (!newest || !window_max) return;
+  if (!newest || !window_max) return false;
   grow_newest(bars.back(), *newest, *window_max, step.shown_micros);
   upload(queue);
+  return true;
 }
 
 void CpuBarPoly::draw(gpu::RenderPass& pass) const {

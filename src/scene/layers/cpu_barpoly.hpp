@@ -62,8 +62,9 @@ struct CpuBarPoly {
   void on_sample_threaded(FrameStatsHandle stats);
   // CpuBarPoly2, per tick: takes a finished list if one waits (and uploads nothing), otherwise
   // grows the newest bar and uploads all bars. `now` is the tick's time on the monotonic clock.
-  void on_frame(const gpu::Queue& queue, Clock::time_point now);
-  void on_frame(const gpu::Queue& queue) { on_frame(queue, Clock::now()); }
+  // True when what the layer draws may have changed.
+  bool on_frame(const gpu::Queue& queue, Clock::time_point now);
+  bool on_frame(const gpu::Queue& queue) { return on_frame(queue, Clock::now()); }
 
   void draw(gpu::RenderPass& pass) const;
 

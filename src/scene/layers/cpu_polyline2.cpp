@@ -114,16 +114,17 @@ void CpuPolyLine::on_sample(const gpu::Device&, const gpu::Queue&, FrameStatsHan
   if (job_sender) (void)job_sender->send(std::move(job));
 }
 
-void CpuPolyLine::on_frame(const gpu::Device&, gpu::CommandEncoder&, const gpu::Queue& queue,
+bool CpuPolyLine::on_frame(const gpu::Device&, gpu::CommandEncoder&, const gpu::Queue& queue,
                            const FrameStats&, double) {
   std::optional<LineMeshes> meshes = result_receiver.try_recv();
-  if (!meshes) return;
+  if (!meshes) return false;
   core_index_count = pad_line_indices(meshes->core_indices);
   edge_index_count = pad_line_indices(meshes->edge_indices);
   queue.write_buffer(core_vertex_buffer, 0, std::span<const glm::vec3>(meshes->core_vertices));
   queue.write_buffer(core_index_buffer, 0, std::span<const uint16_t>(meshes->core_indices));
   queue.write_buffer(edge_vertex_buffer, 0, std::span<const glm::vec3>(meshes->edge_vertices));
   queue.write_buffer(edge_index_buffer, 0, std::span<const uint16_t>(meshes->edge_indices));
+  return true;
 }
 
 void CpuPolyLine::draw(gpu::RenderPass& pass) const {

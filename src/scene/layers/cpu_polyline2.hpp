@@ -53,8 +53,8 @@ struct CpuPolyLine {
 
   // Sends the window's line to the worker; windows of fewer than two values send nothing.
   void on_sample(const gpu::Device& device, const gpu::Queue& queue, FrameStatsHandle stats);
-  // Uploads at most one finished shape.
-  void on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder, const gpu::Queue& queue,
+  // Uploads at most one finished shape; true when it did.
+  bool on_frame(const gpu::Device& device, gpu::CommandEncoder& encoder, const gpu::Queue& queue,
                 const FrameStats& stats, double max);
   // The core band, then the edge bands over it.
   void draw(gpu::RenderPass& pass) const;

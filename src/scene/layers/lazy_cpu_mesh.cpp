@@ -47,21 +47,22 @@ void LazyCpuMesh::on_sample_lazy(const gpu::Queue& queue, FrameStatsHandle stats
   std::shared_lock lock(stats->mutex);
   if (stats->value.values().size() < 2) return;
   send_job(stats->value);
-  take_mesh(queue);
+  (void)take_mesh(queue);
 }
 
-void LazyCpuMesh::on_frame(const gpu::Queue& queue) {
-  take_mesh(queue);
+bool LazyCpuMesh::on_frame(const gpu::Queue& queue) {
+  return take_mesh(queue);
 }
 
-void LazyCpuMesh::take_mesh(const gpu::Queue& queue) {
+bool LazyCpuMesh::take_mesh(const gpu::Queue& queue) {
   std::optional<MeshData> mesh = result_receiver_.try_recv();
-  if (!mesh) return;
+  if (!mesh) return false;
   index_count_ = static_cast<uint32_t>(mesh->indices.size());
   indices_ = std::move(mesh->indices);
   vertices_ = std::move(mesh->vertices);
   queue.write_buffer(gpu_.vertex_buffer, 0, std::span<const SplineVertex>(vertices_));
   queue.write_buffer(gpu_.index_buffer, 0, std::span<const uint16_t>(indices_));
+  return true;
 }
 
 void LazyCpuMesh::draw(gpu::RenderPass& pass) const {

@@ -42,8 +42,8 @@ class LazyCpuMesh {
   void on_sample(FrameStatsHandle stats);
   // Kind LazyCpuMesh: sends the window, then uploads a finished mesh if one is waiting.
   void on_sample_lazy(const gpu::Queue& queue, FrameStatsHandle stats);
-  // Kind CpuMesh, per tick: uploads a finished mesh if one is waiting.
-  void on_frame(const gpu::Queue& queue);
+  // Kind CpuMesh, per tick: uploads a finished mesh if one is waiting; true when it did.
+  bool on_frame(const gpu::Queue& queue);
 
   void draw(gpu::RenderPass& pass) const;
 
@@ -53,7 +53,7 @@ class LazyCpuMesh {
   LazyCpuMesh(MeshPipeline built, Receiver<MeshData> results, std::unique_ptr<MeshWorkers> workers,
               uint32_t index_count);
   void send_job(const FrameStats& stats);
-  void take_mesh(const gpu::Queue& queue);
+  bool take_mesh(const gpu::Queue& queue);
 
   MeshPipeline gpu_;
   Receiver<MeshData> result_receiver_;
