@@ -20,7 +20,7 @@ struct TickCase {
   bool ticks_take_work;  // a layer takes its worker's results on ticks
 };
 
-class TickChangeTest : public GpuSceneTest, public ::testing::WithParamInterface<TickCase> {
+class TickChangeTest : public GpuSceneTest<TickCase> {
  protected:
   // One tick as the event loop makes it.
   static bool tick(std::vector<Layer>& layers, const FrameStatsHandle& stats) {
@@ -38,11 +38,11 @@ class TickChangeTest : public GpuSceneTest, public ::testing::WithParamInterface
 };
 
 TEST_P(TickChangeTest, ATickReportingNoChangeLeavesThePictureAsItWas) {
-  std::vector<Layer> layers = build_layers(GetParam().chart, make_cell(gpu_->device.clone()),
-                                           {.sample_count = 4}, etw::make_sys_log());
+  std::vector<Layer> layers =
+      build_layers(param().chart, make_cell(gpu_->device.clone()),
+                   {.sample_count = 4, .format = backend().srgb}, etw::make_sys_log());
   const FrameStatsHandle stats = make_frame_stats();
-  const auto target =
-      gpu::OffscreenTarget::create(gpu_->device, 240, 120, gpu::TextureFormat::BGRA8UnormSrgb, 4);
+  const auto target = gpu::OffscreenTarget::create(gpu_->device, 240, 120, backend().srgb, 4);
   for (int i = 0; i < 5; ++i)
     EXPECT_FALSE(tick(layers, stats)) << "tick " << i << " before any value";
 
@@ -57,7 +57,7 @@ TEST_P(TickChangeTest, ATickReportingNoChangeLeavesThePictureAsItWas) {
   // The workers' results come in over the ticks that follow.
   int changes = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (int i = 0; i < 40 || (GetParam().ticks_take_work && changes == 0 &&
+  for (int i = 0; i < 40 || (param().ticks_take_work && changes == 0 &&
                              std::chrono::steady_clock::now() < deadline);
        ++i) {
     const gpu::Pixels before = render(layers, target);
@@ -67,18 +67,18 @@ TEST_P(TickChangeTest, ATickReportingNoChangeLeavesThePictureAsItWas) {
     }
     ASSERT_EQ(render(layers, target).bytes, before.bytes) << "tick " << i;
   }
-  EXPECT_EQ(changes > 0, GetParam().ticks_take_work) << changes << " ticks reported a change";
+  EXPECT_EQ(changes > 0, param().ticks_take_work) << changes << " ticks reported a change";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, TickChangeTest,
-    ::testing::Values(TickCase{Chart::Empty, false}, TickCase{Chart::CpuBarPoly, false},
-                      TickCase{Chart::CpuBarPoly2, true},
-                      TickCase{Chart::GpuSplineWithCpuBarPoly, false},
-                      TickCase{Chart::GpuSpline, false}, TickCase{Chart::CpuPolyLine, true},
-                      TickCase{Chart::Default, true}, TickCase{Chart::CpuMesh, true},
-                      TickCase{Chart::LazyCpuMesh, false}),
-    [](const auto& info) { return std::string(debug_name(info.param.chart)); });
+    on_both_back_ends(::testing::Values(
+        TickCase{Chart::Empty, false}, TickCase{Chart::CpuBarPoly, false},
+        TickCase{Chart::CpuBarPoly2, true}, TickCase{Chart::GpuSplineWithCpuBarPoly, false},
+        TickCase{Chart::GpuSpline, false}, TickCase{Chart::CpuPolyLine, true},
+        TickCase{Chart::Default, true}, TickCase{Chart::CpuMesh, true},
+        TickCase{Chart::LazyCpuMesh, false})),
+    case_name<TickCase>([](const TickCase& c) { return debug_name(c.chart); }));
 
 }  // namespace
 }  // namespace velmora::testing
