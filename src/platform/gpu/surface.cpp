@@ -253,7 +253,8 @@ Result<void, SurfaceError> SurfaceTarget::present() {
   }
   s.copy_recorded = false;
   if (!s.device.map_buffer(s.readback, MapMode::Read, 0, size)) return err(SurfaceError::Lost);
-  const auto* pixels = static_cast<const uint8_t*>(s.readback.const_mapped_range(0, size));
+  [[maybe_unused]] const auto* pixels =
+      static_cast<const uint8_t*>(s.readback.const_mapped_range(0, size));
 #ifdef _WIN32
   const bool shown = false;  // the copy path is never chosen here
 #else
