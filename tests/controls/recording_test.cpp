@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <barrier>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/os_error_text.hpp"
+#include "controls/quoted_text.hpp"
 #include "controls/recording.hpp"
 #include "controls/result_file.hpp"
 #include "work_dir.hpp"
@@ -81,7 +84,7 @@ TEST_F(RecordingTest, ThreeValuesGiveTheFileAndTheSummary) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(fs::file_size(files[0]), c.size);
     EXPECT_EQ(read_file(files[0]), (c.without_bom ? "" : kMark) + "60.00,59.50,61.25,");
-    EXPECT_EQ(console, "\"" + fs::absolute(files[0]).string() + "\"\n");
+    EXPECT_EQ(console, quoted_text(fs::absolute(files[0]).string()) + "\n");
     fs::remove_all("logs");
   }
 }
@@ -109,7 +112,7 @@ TEST_F(RecordingTest, LogsAsAPlainFileEndsWithAnErrorAndNoResult) {
   auto result = record({60.0}, rating, "GundamOnline.exe", false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text, "Not a directory");
+  EXPECT_EQ(result.error().text, testing_support::os_error_text(ENOTDIR, 3 /* path not found */));
   EXPECT_EQ(read_file("logs"), "not a folder");
   EXPECT_EQ(rating_of(rating), "");
 }
