@@ -57,8 +57,13 @@ SurfaceTarget::SurfaceTarget(std::unique_ptr<State> state) : state_(std::move(st
 SurfaceTarget::SurfaceTarget(SurfaceTarget&&) noexcept = default;
 SurfaceTarget& SurfaceTarget::operator=(SurfaceTarget&&) noexcept = default;
 SurfaceTarget::~SurfaceTarget() {
-  if (state_ && state_->configured && state_->path == PresentPath::DawnSurface)
-    api().SurfaceUnconfigure(state_->surface.raw());
+  if (!state_ || !state_->configured || state_->path != PresentPath::DawnSurface) return;
+  api().SurfaceUnconfigure(state_->surface.raw());
+#ifdef _WIN32
+  // The library's surface stays until the process ends: destroying one that has been configured
+  // on Vulkan faults inside the library under Wine (a null read), whatever was released before.
+  api().SurfaceAddRef(state_->surface.raw());
+#endif
 }
 
 Result<SurfaceTarget, std::string> SurfaceTarget::create(const Instance& instance,
