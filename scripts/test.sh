@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, checks the formatting, then builds and runs every test: the Windows cross
-# build of the capture, the normal build, and the same suite under AddressSanitizer +
-# UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# Sets everything up, checks the formatting, then builds and runs every test: the normal build,
+# the Windows cross build with its tests and smoke runs under Wine, and the Linux suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 bash "$ROOT/scripts/setup.sh"
@@ -23,12 +23,32 @@ echo "== formatting"
 (cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
   xargs -0 clang-format --dry-run --Werror)
 
-echo "== Windows cross build of the capture"
-build build-mingw -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-
 echo "== tests"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest build
+
+echo "== Windows build (mingw-w64)"
+build build-win -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+
+echo "== Windows tests and smoke runs under Wine"
+# One virtual display and one private 64-bit prefix for the whole Windows part (Wine's Vulkan
+# needs its X11 driver, so even the GPU tests without a window need the display), removed with
+# the prefix's server however the run ends.
+WINE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine.XXXXXX")
+export VELMORA_WINEPREFIX="$WINE_DIR/prefix"
+WINE_DISPLAY=
+end_wine() {
+  bash "$ROOT/tests/support/wine_prefix.sh" stop "$VELMORA_WINEPREFIX" || true
+  [ -z "$WINE_DISPLAY" ] || "$ROOT/tests/support/xenv.sh" stop "$WINE_DISPLAY" || true
+  rm -rf "$WINE_DIR"
+}
+trap end_wine EXIT
+WINE_DISPLAY=$("$ROOT/tests/support/xenv.sh" start)
+DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
+DISPLAY=$WINE_DISPLAY run_ctest build-win
+DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
+end_wine
+trap - EXIT
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined

@@ -21,19 +21,26 @@ inline constexpr const char* kResultFolder = "logs";
 // "log1700000000.csv".
 std::string result_file_name(int64_t unix_seconds);
 
+#ifndef _WIN32
 // Writes every byte to the open file `fd`, flushes it to disk and closes it. A failure of any
 // of the three is returned; a write that accepts no byte is one.
 std::optional<RecordingError> write_and_close(int fd, std::string_view bytes);
+#endif
 
-// The file-system calls whose form differs between systems; tests replace them to play a file
+// How a file came to have its name: placed there, or not, because a file of that name exists.
+enum class Placed : uint8_t { Done, Taken };
+
+// The file-system calls that place a finished result file; tests replace them to play a file
 // system that lacks one.
 struct ResultFileCalls {
-  // Gives the file `from` the name `to` without replacing a file of that name: 0, EEXIST when
-  // the name is taken, or another error number.
-  int (*move_without_replacing)(const std::filesystem::path& from, const std::filesystem::path& to);
-  // Makes `path` as a new file open for writing: its descriptor, or -1 with errno set (EEXIST
-  // when the name is taken).
-  int (*create_new)(const std::filesystem::path& path);
+  // Gives the file `from` the name `to`; Taken, and nothing moved, when a file of that name
+  // exists: an existing file is never replaced.
+  etw::Result<Placed, RecordingError> (*move_without_replacing)(const std::filesystem::path& from,
+                                                                const std::filesystem::path& to);
+  // Makes `path` as a new file holding `bytes` on disk; Taken when a file of that name exists.
+  // On an error nothing is left behind.
+  etw::Result<Placed, RecordingError> (*write_new)(const std::filesystem::path& path,
+                                                   std::string_view bytes);
 };
 ResultFileCalls system_result_file_calls();
 

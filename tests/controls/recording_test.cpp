@@ -2,9 +2,11 @@
 // must leave no result behind.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <barrier>
@@ -15,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/os_error_text.hpp"
+#include "controls/quoted_text.hpp"
 #include "controls/recording.hpp"
 #include "controls/result_file.hpp"
 #include "work_dir.hpp"
@@ -80,7 +84,7 @@ TEST_F(RecordingTest, ThreeValuesGiveTheFileAndTheSummary) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(fs::file_size(files[0]), c.size);
     EXPECT_EQ(read_file(files[0]), (c.without_bom ? "" : kMark) + "60.00,59.50,61.25,");
-    EXPECT_EQ(console, "\"" + fs::absolute(files[0]).string() + "\"\n");
+    EXPECT_EQ(console, quoted_text(fs::absolute(files[0]).string()) + "\n");
     fs::remove_all("logs");
   }
 }
@@ -125,7 +129,7 @@ TEST_F(RecordingTest, LogsAsAPlainFileEndsWithAnErrorAndNoResult) {
   auto result = record({60.0}, rating, "GundamOnline.exe", false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text, "Not a directory");
+  EXPECT_EQ(result.error().text, testing_support::os_error_text(ENOTDIR, 3 /* path not found */));
   EXPECT_EQ(read_file("logs"), "not a folder");
   EXPECT_EQ(rating_of(rating), "");
 }
@@ -199,6 +203,9 @@ TEST_F(RecordingTest, RecordingsEndingTogetherEachKeepTheirFile) {
   }
 }
 
+#ifndef _WIN32
+// POSIX failures: the file-size limit and a pipe that cannot be flushed.
+
 // A write cut short (here by the file-size limit) leaves no file that looks like a result.
 TEST_F(RecordingTest, AFailedWriteLeavesNoResult) {
   struct rlimit saved {};
@@ -221,7 +228,10 @@ TEST_F(RecordingTest, AFailedWriteLeavesNoResult) {
 // finished values must not be lost with the temporary file.
 ResultFileCalls without_rename() {
   ResultFileCalls calls = system_result_file_calls();
-  calls.move_without_replacing = [](const fs::path&, const fs::path&) { return EPERM; };
+  calls.move_without_replacing = [](const fs::path&,
+                                    const fs::path&) -> etw::Result<Placed, RecordingError> {
+    return etw::err(RecordingError{"Operation not permitted"});
+  };
   return calls;
 }
 
@@ -238,9 +248,8 @@ TEST_F(RecordingTest, WithoutTheRenameTheNameIsMadeExclusivelyAtTheNextFreeSecon
 
 TEST_F(RecordingTest, WhenNoNameCanBeMadeTheTemporaryFileIsKeptWithItsPath) {
   ResultFileCalls calls = without_rename();
-  calls.create_new = [](const fs::path&) {
-    errno = EPERM;
-    return -1;
+  calls.write_new = [](const fs::path&, std::string_view) -> etw::Result<Placed, RecordingError> {
+    return etw::err(RecordingError{"Operation not permitted"});
   };
   auto path = write_result_file("60.00,61.00,", 100, calls);
   ASSERT_TRUE(path.ok()) << path.error().text;
@@ -260,6 +269,7 @@ TEST(ResultFileTest, AFailedFlushIsReported) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->text, "Invalid argument");
 }
+#endif
 
 }  // namespace
 }  // namespace velmora

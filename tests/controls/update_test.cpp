@@ -2,15 +2,17 @@
 // the choices and their refusals while recording, saving, and recordings from the record button.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "../support/os_error_text.hpp"
 #include "controls/controls.hpp"
+#include "controls/quoted_text.hpp"
 #include "io_toml.hpp"
 #include "work_dir.hpp"
 
@@ -167,7 +169,7 @@ TEST_F(UpdateTest, TwoTogglesRecordTheMainPageValuesAndLogTheSummaryOnce) {
   const auto files = result_files();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(read_file(files[0]), "50.00,62.50,");
-  EXPECT_EQ(console, "\"" + fs::absolute(files[0]).string() + "\"\n");
+  EXPECT_EQ(console, quoted_text(fs::absolute(files[0]).string()) + "\n");
   EXPECT_EQ(new_log(),
             "ファイルへの書き出しを完了しました。\n"
             "Avg: 56.25, Min: 50.00, Max: 62.50\n"
@@ -396,10 +398,11 @@ TEST_F(UpdateTest, SaveWritesTheSettingsFile) {
 TEST_F(UpdateTest, ASaveIntoAReadOnlyFileLogsTheFailureAndLeavesTheFile) {
   const std::string old_text = "provider = \"dxgi\"\n";
   testing::write_file("config.toml", old_text);
-  ASSERT_EQ(::chmod("config.toml", 0444), 0);
+  std::filesystem::permissions("config.toml", std::filesystem::perms(0444));
   show(kConfigPageIndex);
   controls.update(msg::Save{});
-  EXPECT_EQ(new_log(), "設定の記録に失敗しました: Permission denied\n");
+  EXPECT_EQ(new_log(), "設定の記録に失敗しました: " +
+                           testing_support::os_error_text(EACCES, 5 /* access denied */) + "\n");
   EXPECT_EQ(read_file("config.toml"), old_text);
 }
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <string>
 
+#include "../support/os_error_text.hpp"
 #include "fixture.hpp"
 #include "io_toml.hpp"
 
@@ -151,7 +153,8 @@ TEST_F(LoadSettingsTest, MissingFileLogsTheErrorFirstAndGivesDefaults) {
   EXPECT_EQ(s, Settings{});
   EXPECT_EQ(s.msaa, 4u);
   EXPECT_EQ(s.chart, Chart::Default);
-  EXPECT_EQ(etw::log_snapshot(*log), "No such file or directory\n");
+  EXPECT_EQ(etw::log_snapshot(*log),
+            testing_support::os_error_text(ENOENT, 2 /* file not found */) + "\n");
 }
 
 struct BadFile {
@@ -191,7 +194,8 @@ TEST_F(LoadSettingsTest, UnreadableFileLogsOneLine) {
   std::filesystem::create_directory("config.toml");
   auto log = etw::make_sys_log();
   EXPECT_EQ(load_settings(log), Settings{});
-  EXPECT_EQ(etw::log_snapshot(*log), "Is a directory\n");
+  EXPECT_EQ(etw::log_snapshot(*log),
+            testing_support::os_error_text(EISDIR, 5 /* access denied */) + "\n");
 }
 
 }  // namespace

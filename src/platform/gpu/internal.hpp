@@ -20,8 +20,12 @@ inline std::string to_string(abi::StringView view) {
 }
 
 // Marks every OpenGL ES library now loaded (EGL, its dispatch and the vendor's driver) never to
-// be unloaded (gl_libraries.cpp).
+// be unloaded (gl_libraries.cpp). The Windows library has no OpenGL ES back end.
+#ifdef _WIN32
+inline void keep_gl_libraries_loaded() {}
+#else
 void keep_gl_libraries_loaded();
+#endif
 
 namespace detail {
 

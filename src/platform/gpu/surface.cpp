@@ -7,7 +7,9 @@
 #include "platform/gpu/internal.hpp"
 #include "platform/gpu/premultiply.hpp"
 #include "platform/gpu/readback.hpp"
+#ifndef _WIN32
 #include "platform/window/present_x11.hpp"
+#endif
 
 namespace velmora::gpu {
 
@@ -48,15 +50,22 @@ struct SurfaceTarget::State {
   Buffer readback;
   bool copy_recorded = false;       // the frame's encoder carries the read-back copy or last pass
   bool offscreen_acquired = false;  // since the offscreen texture was made
+#ifndef _WIN32
   std::unique_ptr<platform::X11Presenter> presenter;
+#endif
 };
 
 SurfaceTarget::SurfaceTarget(std::unique_ptr<State> state) : state_(std::move(state)) {}
 SurfaceTarget::SurfaceTarget(SurfaceTarget&&) noexcept = default;
 SurfaceTarget& SurfaceTarget::operator=(SurfaceTarget&&) noexcept = default;
 SurfaceTarget::~SurfaceTarget() {
-  if (state_ && state_->configured && state_->path == PresentPath::DawnSurface)
-    api().SurfaceUnconfigure(state_->surface.raw());
+  if (!state_ || !state_->configured || state_->path != PresentPath::DawnSurface) return;
+  api().SurfaceUnconfigure(state_->surface.raw());
+#ifdef _WIN32
+  // The library's surface stays until the process ends: destroying one that has been configured
+  // on Vulkan faults inside the library under Wine (a null read), whatever was released before.
+  api().SurfaceAddRef(state_->surface.raw());
+#endif
 }
 
 Result<SurfaceTarget, std::string> SurfaceTarget::create(const Instance& instance,
@@ -91,10 +100,14 @@ std::vector<TextureFormat> srgb_first(std::vector<TextureFormat> formats) {
 
 std::vector<TextureFormat> SurfaceTarget::formats(const Adapter& adapter) {
   State& s = *state_;
+#ifdef _WIN32
+  s.path = PresentPath::DawnSurface;  // every back end presents through the library's surface
+#else
   const AdapterInfo info = adapter.info();
   // This library's Vulkan swapchain is always opaque: with an alpha visual we present ourselves.
   s.path = info.backend == BackendType::Vulkan && s.window.argb_visual ? PresentPath::WindowCopy
                                                                        : PresentPath::DawnSurface;
+#endif
   s.formats.clear();
   s.present_modes.clear();
   s.alpha_modes.clear();
@@ -140,8 +153,10 @@ void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config)
     s.readback = device.create_buffer(
         {"window frame readback", buffer_usage::CopyDst | buffer_usage::MapRead,
          static_cast<uint64_t>(padded_bytes_per_row(config.width)) * config.height});
+#ifndef _WIN32
     if (!s.presenter)
       s.presenter = std::make_unique<platform::X11Presenter>(s.window.display, s.window.window);
+#endif
     s.configured = true;
     return;
   }
@@ -248,8 +263,13 @@ Result<void, SurfaceError> SurfaceTarget::present() {
   }
   s.copy_recorded = false;
   if (!s.device.map_buffer(s.readback, MapMode::Read, 0, size)) return err(SurfaceError::Lost);
-  const auto* pixels = static_cast<const uint8_t*>(s.readback.const_mapped_range(0, size));
+  [[maybe_unused]] const auto* pixels =
+      static_cast<const uint8_t*>(s.readback.const_mapped_range(0, size));
+#ifdef _WIN32
+  const bool shown = false;  // the copy path is never chosen here
+#else
   const bool shown = pixels && s.presenter->put(pixels, s.config.width, s.config.height, row);
+#endif
   s.readback.unmap();
   if (!shown) return err(SurfaceError::OutOfMemory);
   return {};
