@@ -8,6 +8,7 @@ endif()
 add_executable(fuzz_read_config
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_read_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/io_toml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/config_file_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/settings.cpp
 )
 target_include_directories(fuzz_read_config PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything Velmora needs on Debian 12 (run as root): Debian packages, the pinned
-# Dawn build from npm and a private Mesa lavapipe from bookworm-backports. Safe to run again;
-# it only does what is still missing.
+# Dawn build from npm, a private Mesa lavapipe from bookworm-backports and the Windows build's
+# dependencies (scripts/setup_windows.sh). Safe to run again; it only does what is still missing.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEPS="$ROOT/.deps"
@@ -11,6 +11,8 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix
+  # the Windows build's tests (a 64-bit prefix needs only the 64-bit loader)
+  wine wine64 libstb-dev
   # libraries
   libtomlplusplus-dev libspdlog-dev libfmt-dev libglm-dev libtbb-dev uuid-dev
   libsdl2-dev libimgui-dev libx11-dev libxext-dev fonts-ipaexfont-mincho
@@ -61,3 +63,6 @@ if [ ! -f "$MESA/lvp_icd.json" ]; then
   mv "$MESA/lvp_icd.json.tmp" "$MESA/lvp_icd.json"
   rm -rf "$MESA/lists" "$MESA/cache" "$MESA/debs"
 fi
+
+# The Windows build's dependencies.
+source "$ROOT/scripts/setup_windows.sh"

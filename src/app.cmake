@@ -1,20 +1,27 @@
 # The application shell. velmora_app_core holds the pieces that need neither the window nor the
 # toolkit; velmora_app adds the ones built on the control panel; velmora is the program.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
-
 add_library(velmora_app_core STATIC
   app/clock.cpp
   app/console.cpp
   app/precise_sleep.cpp
   app/provider_switch.cpp
   app/query_ft.cpp
-  app/session_guid.cpp
   app/syslog_file.cpp
   app/timer.cpp
 )
 target_include_directories(velmora_app_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(velmora_app_core PUBLIC etw velmora_runtime Threads::Threads PRIVATE PkgConfig::UUID)
+target_link_libraries(velmora_app_core PUBLIC etw velmora_runtime Threads::Threads)
+if(WIN32)
+  target_sources(velmora_app_core PRIVATE
+    app/precise_sleep_win.cpp app/session_guid_win.cpp app/syslog_file_win.cpp)
+  target_link_libraries(velmora_app_core PRIVATE winmm rpcrt4)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+  target_sources(velmora_app_core PRIVATE
+    app/precise_sleep_posix.cpp app/session_guid_posix.cpp app/syslog_file_posix.cpp)
+  target_link_libraries(velmora_app_core PRIVATE PkgConfig::UUID)
+endif()
 
 if(NOT TARGET velmora_controls)
   return()

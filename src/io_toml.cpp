@@ -3,47 +3,17 @@
 
 #include "io_toml.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <toml++/toml.h>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <system_error>
+
+#include "config_file_os.hpp"
 
 namespace velmora {
 namespace {
 
-ConfigError os_error(int code) {
-  return {std::generic_category().message(code)};
-}
-
 // ---- reading ----------------------------------------------------------------------------
-
-ConfigResult<std::string> read_whole_file(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return etw::err(os_error(errno));
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      return etw::err(os_error(code));
-    }
-    if (n == 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
 
 // Whether `value`, lower-cased, equals the ASCII lower-case `name`. Of all non-ASCII
 // characters only the Kelvin sign (U+212A) lower-cases to an ASCII letter, 'k'; any other
@@ -180,93 +150,6 @@ void put_string(std::string& out, std::string_view key, std::string_view value) 
   out.append(key).append(" = \"").append(value).append("\"\n");
 }
 
-// Writes all of `text`, retrying short writes.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-struct TempFile {
-  int fd = -1;
-  std::filesystem::path path;
-};
-
-// The file a save goes to: "config.toml", or where its symbolic links lead, so that the link
-// stays a link. A relative link target is taken from the link's own folder.
-ConfigResult<std::filesystem::path> save_target() {
-  std::filesystem::path path = kConfigFile;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return path;
-      return etw::err(os_error(errno));
-    }
-    if (!S_ISLNK(info.st_mode)) return path;
-    std::error_code ec;
-    std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-    if (ec) return etw::err(ConfigError{ec.message()});
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return etw::err(os_error(ELOOP));
-}
-
-// A new file beside `target`, made with O_EXCL so it is never someone else's; or the error
-// number.
-etw::Result<TempFile, int> create_temp_file(const std::filesystem::path& target) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path path = target;
-    path.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) +
-                          "." + std::to_string(counter++) + ".tmp");
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return TempFile{fd, std::move(path)};
-    if (errno != EEXIST) return etw::err(errno);
-  }
-  return etw::err(EEXIST);
-}
-
-// Fails with the reason when an existing file must not be replaced. The mode bits are checked
-// as well as the caller's access, because a privileged caller passes the access check for any
-// file while a file without write bits is meant to be read-only.
-std::optional<int> replace_refused(const std::filesystem::path& path, const struct stat& target) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-  if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
-  return std::nullopt;
-}
-
-// Fills the temporary file and flushes it to disk; it takes the old file's mode.
-std::optional<int> fill_temp_file(const TempFile& temp, std::string_view text,
-                                  const struct stat* target) {
-  if (target != nullptr && ::fchmod(temp.fd, target->st_mode & 07777) != 0) return errno;
-  if (!write_all(temp.fd, text)) return errno;
-  if (::fsync(temp.fd) != 0) return errno;
-  return std::nullopt;
-}
-
-// For a writable file in a folder that takes no new files: the text replaces the content
-// where it is. A failed write can leave the file cut short, so this is the last resort.
-etw::Result<void, ConfigError> write_in_place(const std::filesystem::path& path,
-                                              std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return etw::err(os_error(errno));
-  std::optional<int> failure;
-  if (!write_all(fd, text) || ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && !failure) failure = errno;
-  if (failure) return etw::err(os_error(*failure));
-  return {};
-}
-
-// Only a refusal to make the file makes writing in place worth it; on a full disk it would cut
-// the old file short.
-bool refused(int code) {
-  return code == EACCES || code == EPERM;
-}
-
 }  // namespace
 
 ConfigResult<Settings> parse_config(std::string_view text) {
@@ -294,7 +177,7 @@ ConfigResult<Settings> parse_config(std::string_view text) {
 }
 
 ConfigResult<Settings> read_config() {
-  auto text = read_whole_file(kConfigFile);
+  auto text = os::read_config_file();
   if (!text) return etw::err(text.error());
   return parse_config(text.value());
 }
@@ -322,30 +205,7 @@ std::string config_text(const Settings& s) {
 }
 
 etw::Result<void, ConfigError> write_config(const Settings& settings) {
-  auto target = save_target();
-  if (!target) return etw::err(target.error());
-  const std::filesystem::path& path = target.value();
-  struct stat info {};
-  bool exists = ::stat(path.c_str(), &info) == 0;
-  if (!exists && errno != ENOENT) return etw::err(os_error(errno));
-  const std::string text = config_text(settings);
-
-  auto temp = create_temp_file(path);
-  if (!temp) {
-    if (exists && refused(temp.error()) && !replace_refused(path, info)) {
-      return write_in_place(path, text);
-    }
-    return etw::err(os_error(temp.error()));
-  }
-  std::optional<int> failure = fill_temp_file(temp.value(), text, exists ? &info : nullptr);
-  if (::close(temp.value().fd) != 0 && !failure) failure = errno;
-  if (!failure && exists) failure = replace_refused(path, info);
-  if (!failure && ::rename(temp.value().path.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure) {
-    ::unlink(temp.value().path.c_str());
-    return etw::err(os_error(*failure));
-  }
-  return {};
+  return os::replace_config_file(config_text(settings));
 }
 
 }  // namespace velmora

@@ -48,6 +48,7 @@ PostEvent poster(const platform::EventProxy& proxy) {
 }
 
 void run() {
+  prepare_console();
   spdlog::cfg::load_env_levels();
 
   etw::SysLog sys_log = etw::make_sys_log();

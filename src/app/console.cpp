@@ -1,5 +1,9 @@
 #include "app/console.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <string>
 
@@ -13,6 +17,12 @@ void write_line(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 }  // namespace
+
+void prepare_console() {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+}
 
 void print_line(std::string_view text) {
   write_line(stdout, text);

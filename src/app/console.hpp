@@ -5,6 +5,10 @@
 
 namespace velmora {
 
+// Makes the console show the program's UTF-8 lines as the text they are (on Windows the
+// console's output code page becomes UTF-8; elsewhere nothing is needed).
+void prepare_console();
+
 void print_line(std::string_view text);        // standard output
 void print_error_line(std::string_view text);  // error stream
 

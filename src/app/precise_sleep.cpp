@@ -1,24 +1,23 @@
 #include "app/precise_sleep.hpp"
 
-#include <sys/prctl.h>
-
 #include <thread>
+
+#include "app/precise_sleep_os.hpp"
 
 namespace velmora {
 
-namespace {
-// The coarse sleep wakes up to this much early; the rest is spun.
-constexpr auto kSpinMargin = std::chrono::microseconds(150);
-}  // namespace
-
-void raise_timer_resolution() {
-  // Timer slack of 1 ns: the thread's sleeps end as close to their deadline as the kernel can.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+RaisedTimerResolution::RaisedTimerResolution() {
+  os::raise_timer_resolution();
+}
+RaisedTimerResolution::~RaisedTimerResolution() {
+  os::restore_timer_resolution();
 }
 
 void precise_sleep(std::chrono::microseconds duration) {
   const auto deadline = MonoClock::now() + duration;
-  if (duration > kSpinMargin) std::this_thread::sleep_until(deadline - kSpinMargin);
+  // The coarse sleep wakes up to its margin early; the rest is spun.
+  const auto margin = os::coarse_sleep_margin();
+  if (duration > margin) os::coarse_sleep(duration - margin);
   while (MonoClock::now() < deadline)
     std::this_thread::yield();
 }

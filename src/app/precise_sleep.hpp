@@ -8,8 +8,15 @@ namespace velmora {
 
 using MonoClock = std::chrono::steady_clock;
 
-// Asks the system for its finest timer resolution for the calling thread.
-void raise_timer_resolution();
+// Asks the system for its finest timer resolution while it lives (on Linux for the calling
+// thread, on Windows for the process).
+class RaisedTimerResolution {
+ public:
+  RaisedTimerResolution();
+  ~RaisedTimerResolution();
+  RaisedTimerResolution(const RaisedTimerResolution&) = delete;
+  RaisedTimerResolution& operator=(const RaisedTimerResolution&) = delete;
+};
 
 void precise_sleep(std::chrono::microseconds duration);
 

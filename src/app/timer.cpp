@@ -25,7 +25,7 @@ bool timer_cycle(TimerClock& clock, MonoClock::time_point now, const std::atomic
 }
 
 void timer_loop(PostEvent post, StopFlag stop) {
-  raise_timer_resolution();
+  const RaisedTimerResolution resolution;
   TimerClock clock;
   for (;;) {
     const auto start = MonoClock::now();

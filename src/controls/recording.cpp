@@ -40,7 +40,8 @@ RecordingResult write_result_log(Receiver<double> receiver, RatingText rating,
   bytes += values_text;
   auto path = write_result_file(bytes, unix_seconds_now());
   if (!path) return etw::err(path.error());
-  print_line(quoted_text(path.value().string()));
+  const std::u8string utf8 = path.value().u8string();
+  print_line(quoted_text(std::string(utf8.begin(), utf8.end())));
 
   return std::string(kWrittenText) + "\n" + summarize_samples(rating, target_name, samples);
 }

@@ -21,9 +21,11 @@ inline constexpr const char* kResultFolder = "logs";
 // "log1700000000.csv".
 std::string result_file_name(int64_t unix_seconds);
 
+#ifndef _WIN32
 // Writes every byte to the open file `fd`, flushes it to disk and closes it. A failure of any
 // of the three is returned; a write that accepts no byte is one.
 std::optional<RecordingError> write_and_close(int fd, std::string_view bytes);
+#endif
 
 // Writes `bytes` as a new result file in "logs" (made when missing) and returns its full path.
 // The bytes go to a temporary file first, which takes the name of `unix_seconds` only once it

@@ -1,9 +1,9 @@
 #pragma once
 // Our declarations of the part of the WebGPU C interface that Velmora calls, as the pinned Dawn
-// build (libwebgpu_wrapper.so) implements it. Only the layouts and numeric values have to agree
-// with the library; the names are ours. Every entry point is looked up by its exported name at run
-// time, so nothing links against the library. tests/platform/gpu_abi_test.cpp checks sizes,
-// values and callback user data against the binary before any other GPU test runs.
+// build (libwebgpu_wrapper.so, webgpu_wrapper.dll) implements it. Only the layouts and numeric
+// values have to agree with the library; the names are ours. Every entry point is looked up by its
+// exported name at run time, so nothing links against the library. tests/platform/gpu_abi_test.cpp
+// checks sizes, values and callback user data against the binary before any other GPU test runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +40,7 @@ using ComputePassEncoder = struct ComputePassEncoderObj*;
 // ---- enumerations (numbering of this library revision) ----
 enum class SType : uint32_t {
   ShaderSourceWgsl = 2,
+  SurfaceSourceWindowsHwnd = 5,
   SurfaceSourceXlibWindow = 6,
 };
 enum class CallbackMode : uint32_t {
@@ -649,6 +650,11 @@ struct SurfaceSourceXlibWindow {
   ChainedStruct chain;
   void* display;
   uint64_t window;
+};
+struct SurfaceSourceWindowsHwnd {
+  ChainedStruct chain;
+  void* hinstance;
+  void* hwnd;
 };
 struct SurfaceCapabilities {
   ChainedStructOut* next;

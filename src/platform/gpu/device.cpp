@@ -27,8 +27,13 @@ Instance Instance::clone() const {
 }
 
 Surface Instance::create_surface(const platform::NativeWindow& window) const {
+#ifdef _WIN32
+  abi::SurfaceSourceWindowsHwnd source{
+      {nullptr, abi::SType::SurfaceSourceWindowsHwnd}, window.instance, window.hwnd};
+#else
   abi::SurfaceSourceXlibWindow source{
       {nullptr, abi::SType::SurfaceSourceXlibWindow}, window.display, window.window};
+#endif
   abi::SurfaceDescriptor desc{&source.chain, abi::null_view()};
   return Surface(api().InstanceCreateSurface(raw_, &desc));
 }

@@ -488,7 +488,7 @@ class Instance : public detail::Handle<Instance, abi::Instance, &abi::Api::Insta
   static Result<Instance, std::string> create(BackendSet backends);
 
   BackendSet backends() const { return backends_; }
-  // The library's own surface on an X11 window.
+  // The library's own surface on the window (X11, or the HWND on Windows).
   Surface create_surface(const platform::NativeWindow& window) const;
   // Requests each back end of the set in kBackendRequestOrder until one gives an adapter.
   std::optional<Adapter> request_adapter(const AdapterOptions& options = {}) const;

@@ -1,15 +1,9 @@
 // Loading the WebGPU library at run time and looking up its entry points.
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "platform/gpu/gpu.hpp"
-
-#ifndef VELMORA_DEFAULT_GPU_LIB
-#define VELMORA_DEFAULT_GPU_LIB "libwebgpu_wrapper.so"
-#endif
+#include "platform/gpu/library_os.hpp"
 
 namespace velmora::gpu {
 namespace {
@@ -22,14 +16,11 @@ struct LoadOutcome {
 };
 
 LoadOutcome load_entry_points(const std::string& path) {
-  // The library stays loaded for the life of the process.
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    return {false, why ? why : "cannot load " + path};
-  }
-#define VELMORA_GPU_LOOKUP(name, ret, ...)                                           \
-  g_api.name = reinterpret_cast<decltype(g_api.name)>(dlsym(library, "wgpu" #name)); \
+  auto library = os::open_library(path);
+  if (!library) return {false, library.error()};
+#define VELMORA_GPU_LOOKUP(name, ret, ...)                                                      \
+  g_api.name =                                                                                  \
+      reinterpret_cast<decltype(g_api.name)>(os::find_function(library.value(), "wgpu" #name)); \
   if (!g_api.name) return {false, "missing entry point wgpu" #name " in " + path};
   VELMORA_GPU_ENTRY_POINTS(VELMORA_GPU_LOOKUP)
 #undef VELMORA_GPU_LOOKUP
@@ -43,8 +34,8 @@ const abi::Api& api() {
 }
 
 std::string default_library_path() {
-  const char* from_env = std::getenv("VELMORA_GPU_LIB");
-  return from_env && *from_env ? from_env : VELMORA_DEFAULT_GPU_LIB;
+  std::string from_env = os::library_path_from_environment();
+  return from_env.empty() ? os::builtin_library_path() : from_env;
 }
 
 Result<void, std::string> load_library(const std::string& path) {

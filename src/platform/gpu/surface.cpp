@@ -6,7 +6,7 @@
 #include "platform/gpu/internal.hpp"
 #include "platform/gpu/premultiply.hpp"
 #include "platform/gpu/readback.hpp"
-#include "platform/window/present_x11.hpp"
+#include "platform/window/window_presenter.hpp"
 
 namespace velmora::gpu {
 
@@ -46,7 +46,7 @@ struct SurfaceTarget::State {
   PremultiplyPass premultiply;
   Buffer readback;
   bool copy_recorded = false;  // the frame's encoder carries the read-back copy or last pass
-  std::unique_ptr<platform::X11Presenter> presenter;
+  std::unique_ptr<platform::WindowPresenter> presenter;
 };
 
 SurfaceTarget::SurfaceTarget(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -89,10 +89,15 @@ std::vector<TextureFormat> srgb_first(std::vector<TextureFormat> formats) {
 
 std::vector<TextureFormat> SurfaceTarget::formats(const Adapter& adapter) {
   State& s = *state_;
-  const AdapterInfo info = adapter.info();
-  // This library's Vulkan swapchain is always opaque: with an alpha visual we present ourselves.
-  s.path = info.backend == BackendType::Vulkan && s.window.argb_visual ? PresentPath::WindowCopy
-                                                                       : PresentPath::DawnSurface;
+  // This library's swapchains are opaque on Vulkan and on Windows (a layered window takes its
+  // pixels only through UpdateLayeredWindow): with per-pixel transparency we present ourselves.
+#ifdef _WIN32
+  const bool opaque_swapchain = true;
+#else
+  const bool opaque_swapchain = adapter.info().backend == BackendType::Vulkan;
+#endif
+  s.path =
+      opaque_swapchain && s.window.argb_visual ? PresentPath::WindowCopy : PresentPath::DawnSurface;
   s.formats.clear();
   s.present_modes.clear();
   s.alpha_modes.clear();
@@ -137,8 +142,7 @@ void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config)
     s.readback = device.create_buffer(
         {"window frame readback", buffer_usage::CopyDst | buffer_usage::MapRead,
          static_cast<uint64_t>(padded_bytes_per_row(config.width)) * config.height});
-    if (!s.presenter)
-      s.presenter = std::make_unique<platform::X11Presenter>(s.window.display, s.window.window);
+    if (!s.presenter) s.presenter = std::make_unique<platform::WindowPresenter>(s.window);
     s.configured = true;
     return;
   }

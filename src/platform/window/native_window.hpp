@@ -6,9 +6,15 @@
 namespace velmora::platform {
 
 struct NativeWindow {
-  void* display = nullptr;   // the X11 Display* the window lives on
-  uint64_t window = 0;       // the X11 window id
-  bool argb_visual = false;  // the window has a 32-bit visual with alpha (per-pixel transparency)
+#ifdef _WIN32
+  void* instance = nullptr;  // the HINSTANCE of the module that made the window
+  void* hwnd = nullptr;      // the window's HWND
+#else
+  void* display = nullptr;  // the X11 Display* the window lives on
+  uint64_t window = 0;      // the X11 window id
+#endif
+  // Per-pixel transparency: on X11 a 32-bit visual with alpha, on Windows a layered window.
+  bool argb_visual = false;
 };
 
 }  // namespace velmora::platform

@@ -80,10 +80,10 @@ struct X11Presenter::State {
   }
 };
 
-X11Presenter::X11Presenter(void* display, uint64_t window) : state_(std::make_unique<State>()) {
+X11Presenter::X11Presenter(const NativeWindow& window) : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.display = static_cast<Display*>(display);
-  s.window = static_cast<Window>(window);
+  s.display = static_cast<Display*>(window.display);
+  s.window = static_cast<Window>(window.window);
   XWindowAttributes attributes{};
   XGetWindowAttributes(s.display, s.window, &attributes);
   s.visual = attributes.visual;

@@ -1,15 +1,11 @@
-// The program's window on SDL2 with X11 underneath.
+// The program's window on SDL2; what depends on the system underneath is in window_system.
 #include "platform/window/window.hpp"
 
-#include <SDL2/SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+
+#include "platform/window/window_system.hpp"
 
 namespace velmora::platform {
 namespace {
@@ -26,38 +22,6 @@ EventTypes event_types() {
     return EventTypes{first, first + 1};
   }();
   return types;
-}
-
-// Hands SDL a 32-bit TrueColor visual (it cannot be changed once the window exists). False when
-// the display has none.
-bool choose_argb_visual() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XVisualInfo info{};
-  const bool found = XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) != 0;
-  if (found) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(info.visualid));
-    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
-  }
-  XCloseDisplay(display);
-  return found;
-}
-
-// Why SDL's X11 driver would not start. SDL says only "x11 not available" when the display
-// cannot be opened; then the display's name follows, as Xlib reads it from DISPLAY.
-std::string video_failure() {
-  std::string why = SDL_GetError();
-  if (Display* display = XOpenDisplay(nullptr)) {
-    XCloseDisplay(display);
-    return why;
-  }
-  return why + ": cannot open display \"" + XDisplayName(nullptr) + "\"";
-}
-
-bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
-  SDL_VERSION(&info.version);
-  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
 SDL_SystemCursor system_cursor(CursorIcon icon) {
@@ -113,19 +77,14 @@ double scale_from_resources(std::string_view resources) {
 }
 
 Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions& options) {
-  const bool argb = options.transparent && choose_argb_visual();
-  // Otherwise SDL asks compositors to unredirect the window, which ends its transparency.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // X11 only: SDL would otherwise fall back to another driver when the display cannot be opened,
-  // and the failure would show up later, disguised, as a window without X11 underneath.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return err(video_failure());
+  const bool argb = window_system::prepare_video(options.transparent);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return err(window_system::video_failure());
 
   std::unique_ptr<Window> w(new Window());
   const EventTypes types = event_types();
   w->user_event_type_ = types.user;
   w->redraw_event_type_ = types.redraw;
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  Uint32 flags = window_system::creation_flags(argb);
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
@@ -135,11 +94,10 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return err(why);
   }
-  SDL_SysWMinfo info;
-  if (!x11_info(w->window_, info)) return err(std::string("the window is not an X11 window"));
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
-  w->argb_visual_ = argb && attributes.depth == 32;
+  auto checked = window_system::check_window(w->window_, argb);
+  if (!checked) return err(checked.error());
+  w->argb_visual_ = checked.value();
+  SDL_ShowWindow(w->window_);  // if it is not shown yet
   return w;
 }
 
@@ -155,9 +113,7 @@ uint32_t Window::id() const {
 }
 
 NativeWindow Window::native() const {
-  SDL_SysWMinfo info;
-  if (!x11_info(window_, info)) return {};
-  return {info.info.x11.display, static_cast<uint64_t>(info.info.x11.window), argb_visual_};
+  return window_system::native_handles(window_, argb_visual_);
 }
 
 PhysicalSize Window::client_size() const {
@@ -167,23 +123,7 @@ PhysicalSize Window::client_size() const {
 }
 
 double Window::scale_factor() const {
-  SDL_SysWMinfo info;
-  if (!x11_info(window_, info)) return 1.0;
-  Display* display = info.info.x11.display;
-  Atom resource_manager = XInternAtom(display, "RESOURCE_MANAGER", True);
-  if (resource_manager == None) return 1.0;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  double scale = 1.0;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), resource_manager, 0, 1 << 20, False,
-                         XA_STRING, &type, &format, &count, &remaining, &data) == Success &&
-      data) {
-    scale = scale_from_resources({reinterpret_cast<const char*>(data), count});
-    XFree(data);
-  }
-  return scale;
+  return window_system::scale_factor(window_);
 }
 
 SDL_Event Window::wait_event() {

@@ -1,0 +1,24 @@
+#include <sys/prctl.h>
+
+#include <thread>
+
+#include "app/precise_sleep_os.hpp"
+
+namespace velmora::os {
+
+std::chrono::microseconds coarse_sleep_margin() {
+  return std::chrono::microseconds(150);
+}
+
+void coarse_sleep(std::chrono::microseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+void raise_timer_resolution() {
+  // Timer slack of 1 ns: the thread's sleeps end as close to their deadline as the kernel can.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+void restore_timer_resolution() {}  // the slack belongs to the thread and ends with it
+
+}  // namespace velmora::os

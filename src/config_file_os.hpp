@@ -1,0 +1,18 @@
+#pragma once
+// The system's part of reading and saving "config.toml" in the working directory (one
+// implementation per system: config_file_posix.cpp, config_file_win.cpp).
+
+#include <string>
+#include <string_view>
+
+#include "io_toml.hpp"
+
+namespace velmora::os {
+
+// The whole file's bytes, or the system's text for why they cannot be read.
+ConfigResult<std::string> read_config_file();
+
+// Replaces the file's content with `text` as write_config describes it.
+etw::Result<void, ConfigError> replace_config_file(std::string_view text);
+
+}  // namespace velmora::os

@@ -1,0 +1,79 @@
+// Result files on Windows: CREATE_NEW, FlushFileBuffers, and MoveFileExW without
+// MOVEFILE_REPLACE_EXISTING as the no-replace move. Paths go through the wide interface.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "controls/result_file_os.hpp"
+#include "platform/win/wide_text.hpp"
+
+namespace velmora::os {
+
+namespace {
+
+RecordingError os_error(DWORD code) {
+  return {win::error_text(code)};
+}
+
+// Writes every byte, flushes them to disk and closes the file; the first failure.
+std::optional<RecordingError> write_and_close(HANDLE file, std::string_view bytes) {
+  std::optional<RecordingError> failure;
+  while (!failure && !bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+      failure = os_error(GetLastError());
+    } else if (written == 0) {
+      failure = RecordingError{"write accepted no byte"};
+    } else {
+      bytes.remove_prefix(written);
+    }
+  }
+  if (!failure && !FlushFileBuffers(file)) failure = os_error(GetLastError());
+  if (!CloseHandle(file) && !failure) failure = os_error(GetLastError());
+  return failure;
+}
+
+}  // namespace
+
+std::optional<RecordingError> ensure_folder(const std::filesystem::path& folder) {
+  if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+    return std::nullopt;
+  return os_error(GetLastError());
+}
+
+// Made with CREATE_NEW so it is never someone else's.
+etw::Result<std::filesystem::path, RecordingError> write_temp_file(
+    const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path path =
+        folder / (L"." + win::widen(name) + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+                  std::to_wstring(counter++) + L".tmp");
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+    if (file == INVALID_HANDLE_VALUE) return etw::err(os_error(GetLastError()));
+    if (auto failure = write_and_close(file, bytes)) {
+      DeleteFileW(path.c_str());
+      return etw::err(*failure);
+    }
+    return path;
+  }
+  return etw::err(os_error(ERROR_FILE_EXISTS));
+}
+
+etw::Result<Placed, RecordingError> move_without_replacing(const std::filesystem::path& from,
+                                                           const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Placed::Moved;
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return Placed::Taken;
+  return etw::err(os_error(code));
+}
+
+void remove_file(const std::filesystem::path& path) {
+  DeleteFileW(path.c_str());
+}
+
+}  // namespace velmora::os

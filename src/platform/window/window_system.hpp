@@ -1,0 +1,29 @@
+#pragma once
+// What the window shell asks of the system under SDL (one implementation per system:
+// window_x11.cpp, window_win.cpp).
+
+#include <SDL2/SDL.h>
+
+#include <string>
+
+#include "etw/result.hpp"
+#include "platform/window/native_window.hpp"
+
+namespace velmora::platform::window_system {
+
+// Hints given before SDL's video starts. True when per-pixel transparency was chosen for the
+// window (only asked for when `transparent`): a visual with alpha on X11, a layered window on
+// Windows.
+bool prepare_video(bool transparent);
+// Why SDL's video would not start, from SDL's error text.
+std::string video_failure();
+// SDL's flags for the new window beyond the options' own (resizable, always on top).
+Uint32 creation_flags(bool argb_chosen);
+// Checks that `window` runs on the expected driver and finishes what the system needs for
+// per-pixel transparency; whether the window has it. The caller shows the window afterwards.
+etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen);
+NativeWindow native_handles(SDL_Window* window, bool argb_visual);
+// The window's scale factor: physical pixels per logical pixel.
+double scale_factor(SDL_Window* window);
+
+}  // namespace velmora::platform::window_system
