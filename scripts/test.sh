@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, checks the formatting, then builds and runs every test: the Windows cross
-# build of the capture, the normal build, and the same suite under AddressSanitizer +
-# UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# Sets everything up, checks the formatting, then builds and runs every test: the normal build,
+# the Windows cross build with its tests and smoke runs under Wine, and the Linux suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 bash "$ROOT/scripts/setup.sh"
@@ -23,12 +23,21 @@ echo "== formatting"
 (cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
   xargs -0 clang-format --dry-run --Werror)
 
-echo "== Windows cross build of the capture"
-build build-mingw -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-
 echo "== tests"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest build
+
+echo "== Windows build (mingw-w64)"
+build build-win -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+
+echo "== Windows tests under Wine"
+# One private 64-bit prefix for the whole run, removed with its server however the run ends.
+WINE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine.XXXXXX")
+export VELMORA_WINEPREFIX="$WINE_DIR/prefix"
+trap 'bash "$ROOT/tests/support/wine_prefix.sh" stop "$VELMORA_WINEPREFIX"; rm -rf "$WINE_DIR"' EXIT
+bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
+run_ctest build-win
+bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined

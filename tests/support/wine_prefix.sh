@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A private 64-bit Wine prefix for one test run, with its own persistent Wine server, so that
+# each test does not start one.
+#
+#   wine_prefix.sh start DIR    makes the prefix in DIR (which must not exist) and starts its server
+#   wine_prefix.sh stop DIR     ends that prefix's server and removes DIR
+#
+# A failed start leaves nothing behind.
+set -euo pipefail
+
+env_for() {
+  export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+stop() {
+  local dir=$1
+  [ -d "$dir" ] || return 0
+  env_for "$dir"
+  # Ends only this prefix's server (and with it the prefix's programs).
+  timeout 30 wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w 2>/dev/null || true
+  rm -rf "$dir"
+}
+
+start() {
+  local dir=$1
+  [ ! -e "$dir" ] || { echo "wine_prefix.sh: $dir exists" >&2; return 1; }
+  mkdir -p "$dir"
+  env_for "$dir"
+  if ! { timeout 120 wineboot -i >"$dir.log" 2>&1 && timeout 60 wineserver -w &&
+         timeout 30 wineserver -p; }; then
+    echo "wine_prefix.sh: making the prefix failed:" >&2
+    cat "$dir.log" >&2
+    rm -f "$dir.log"
+    stop "$dir"
+    return 1
+  fi
+  rm -f "$dir.log"
+  [ -f "$dir/system.reg" ] || { echo "wine_prefix.sh: wineboot made no registry" >&2; stop "$dir"; return 1; }
+}
+
+case ${1:-} in
+start) start "$2" ;;
+stop) stop "$2" ;;
+*) echo "usage: wine_prefix.sh start|stop DIR" >&2; exit 2 ;;
+esac
