@@ -8,6 +8,10 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+# Optimised as the Linux build is (-O2): at -O3 this GCC 12 warns falsely (-Wrestrict) inside
+# std::string's concatenation.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Release flags")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Release flags")
 
 if(NOT VELMORA_WIN_PREFIX)
   if(DEFINED ENV{VELMORA_WIN_PREFIX})
