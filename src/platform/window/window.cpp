@@ -94,7 +94,7 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return err(why);
   }
-  auto checked = window_system::check_window(w->window_, argb);
+  auto checked = window_system::check_window(w->window_, argb, options.resizable);
   if (!checked) return err(checked.error());
   w->argb_visual_ = checked.value();
   SDL_ShowWindow(w->window_);  // if it is not shown yet

@@ -20,8 +20,9 @@ std::string video_failure();
 // SDL's flags for the new window beyond the options' own (resizable, always on top).
 Uint32 creation_flags(bool argb_chosen);
 // Checks that `window` runs on the expected driver and finishes what the system needs for
-// per-pixel transparency; whether the window has it. The caller shows the window afterwards.
-etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen);
+// per-pixel transparency (`resizable` as the options say); whether the window has it. The caller
+// shows the window afterwards.
+etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen, bool resizable);
 NativeWindow native_handles(SDL_Window* window, bool argb_visual);
 // The window's scale factor: physical pixels per logical pixel.
 double scale_factor(SDL_Window* window);

@@ -35,22 +35,23 @@ std::string video_failure() {
   return SDL_GetError();
 }
 
-etw::Result<bool, std::string> check_window(SDL_Window* window, bool layered) {
+etw::Result<bool, std::string> check_window(SDL_Window* window, bool layered, bool resizable) {
   SDL_SysWMinfo info;
   if (!windows_info(window, info)) return etw::err(std::string("the window has no HWND"));
   if (!layered) return false;
   HWND hwnd = info.info.win.window;
   SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
-  // Its edges move and resize it in place of the frame.
+  // Its edges move and resize it in place of the frame. (SDL drops its resizable flag for a
+  // window without a frame, so the options' choice travels along.)
+  static bool kResizable = true, kFixed = false;
   SDL_SetWindowHitTest(
       window,
-      [](SDL_Window* w, const SDL_Point* at, void*) {
+      [](SDL_Window* w, const SDL_Point* at, void* resizes) {
         int width = 0, height = 0;
         SDL_GetWindowSize(w, &width, &height);
-        const bool resizable = (SDL_GetWindowFlags(w) & SDL_WINDOW_RESIZABLE) != 0;
-        return edge_hit(at->x, at->y, width, height, resizable);
+        return edge_hit(at->x, at->y, width, height, *static_cast<const bool*>(resizes));
       },
-      nullptr);
+      resizable ? &kResizable : &kFixed);
   return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
 }
 
