@@ -1,6 +1,9 @@
 // Velmora: start-up. Builds every shared record once, opens the window, brings up the scene and
 // the control panel, starts the service threads and the capture, then runs the event loop.
 
+// The program has its own main on every system (SDL would otherwise rename it on Windows).
+#define SDL_MAIN_HANDLED
+
 #include <spdlog/cfg/env.h>
 #include <spdlog/spdlog.h>
 
@@ -48,6 +51,7 @@ PostEvent poster(const platform::EventProxy& proxy) {
 }
 
 void run() {
+  SDL_SetMainReady();
   prepare_console();
   spdlog::cfg::load_env_levels();
 

@@ -66,9 +66,12 @@ struct Entry {
 
 std::string debug_entry(const Entry& e) {
   const auto& p = e.vertex.position;
-  return "(" + debug_float(e.distance) + ", " + std::to_string(e.index) +
-         ", SplineVertex { position: [" + debug_float(p[0]) + ", " + debug_float(p[1]) + ", " +
-         debug_float(p[2]) + "] })";
+  // Appended piece by piece: g++ 12 for Windows warns falsely (-Wrestrict) about "(" + string.
+  std::string text = "(";
+  text += debug_float(e.distance);
+  text += ", " + std::to_string(e.index) + ", SplineVertex { position: [";
+  text += debug_float(p[0]) + ", " + debug_float(p[1]) + ", " + debug_float(p[2]) + "] })";
+  return text;
 }
 
 // Ascending distance; entries whose distances cannot be ordered are reported, and a NaN
