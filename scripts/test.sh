@@ -38,6 +38,7 @@ trap 'bash "$ROOT/tests/support/wine_prefix.sh" stop "$VELMORA_WINEPREFIX"; rm -
 bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
 run_ctest build-win
 bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
+bash "$ROOT/tests/app/wine_pages.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
