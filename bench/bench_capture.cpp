@@ -20,13 +20,8 @@ struct Bench {
   }
 
   etw::EventRecord event(uint32_t pid, uint16_t id) {
-    etw::EventRecord e;
-    e.process_id = pid;
-    e.timestamp = kStartTicks;
-    e.provider_id = etw::guids::kDxgKrnl;
-    e.event_id = id;
-    e.user_context = const_cast<etw::SharedState*>(state.get());
-    return e;
+    return etw::make_event_record(pid, kStartTicks, etw::guids::kDxgKrnl, id,
+                                  const_cast<etw::SharedState*>(state.get()));
   }
 };
 
@@ -56,7 +51,7 @@ void BM_TargetEvent(benchmark::State& s) {
   for (int i = 0; i < 1000; ++i)
     etw::on_event_record(&e);  // a full, sliding record
   for (auto _ : s) {
-    ++e.timestamp;
+    etw::set_event_timestamp(e, etw::event_timestamp(e) + 1);
     etw::on_event_record(&e);
   }
 }

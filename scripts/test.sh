@@ -30,15 +30,31 @@ run_ctest build
 echo "== Windows build (mingw-w64)"
 build build-win -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
 
-echo "== Windows tests under Wine"
-# One private 64-bit prefix for the whole run, removed with its server however the run ends.
+echo "== Windows tests and smoke runs under Wine"
+# One virtual display and one private 64-bit prefix for the whole Windows part (Wine's Vulkan
+# needs its X11 driver, so even the GPU tests without a window need the display), removed with
+# the prefix's server however the run ends.
 WINE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine.XXXXXX")
 export VELMORA_WINEPREFIX="$WINE_DIR/prefix"
-trap 'bash "$ROOT/tests/support/wine_prefix.sh" stop "$VELMORA_WINEPREFIX"; rm -rf "$WINE_DIR"' EXIT
-bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
-run_ctest build-win
-bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
+WINE_DISPLAY=
+end_wine() {
+  bash "$ROOT/tests/support/wine_prefix.sh" stop "$VELMORA_WINEPREFIX" || true
+  [ -z "$WINE_DISPLAY" ] || "$ROOT/tests/support/xenv.sh" stop "$WINE_DISPLAY" || true
+  rm -rf "$WINE_DIR"
+}
+trap end_wine EXIT
+WINE_DISPLAY=$("$ROOT/tests/support/xenv.sh" start)
+DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
+DISPLAY=$WINE_DISPLAY run_ctest build-win
+DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
+# On a display of its own, over a grey desktop.
 bash "$ROOT/tests/app/wine_pages.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
+echo "== Windows package, unzipped and run under Wine"
+bash "$ROOT/scripts/package-windows.sh" >/dev/null
+DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_package_smoke.sh" \
+  "$ROOT/dist/velmora-windows-x64.zip" "$ROOT/build-win/bin" "$ROOT/build"
+end_wine
+trap - EXIT
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined

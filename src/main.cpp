@@ -1,11 +1,6 @@
 // Velmora: start-up. Builds every shared record once, opens the window, brings up the scene and
 // the control panel, starts the service threads and the capture, then runs the event loop.
 
-// The program has its own main on every system (SDL would otherwise rename it on Windows).
-#ifndef SDL_MAIN_HANDLED
-#define SDL_MAIN_HANDLED
-#endif
-
 #include <spdlog/cfg/env.h>
 #include <spdlog/spdlog.h>
 

@@ -1,9 +1,11 @@
 // The Config page: the prune of ended processes through the process seam (a fake table and the
 // platform's own, with real children), and the page's lists, inputs and text sizes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <limits>
@@ -160,6 +162,7 @@ TEST_F(ConfigPageTest, APrunedTargetStaysSelected) {
   EXPECT_EQ(frame.pick_lists[1].selected, "500 game.exe");
 }
 
+#ifndef _WIN32
 // The platform's own process queries, with real children: one still running, one that ended
 // with 1 and was reaped (its id no longer opens).
 TEST_F(ConfigPageTest, RealChildrenRunningStaysEndedGoes) {
@@ -186,6 +189,7 @@ TEST_F(ConfigPageTest, RealChildrenRunningStaysEndedGoes) {
   kill(running, SIGTERM);
   waitpid(running, &status, 0);
 }
+#endif
 
 TEST_F(ConfigPageTest, TextSizeFollowsTheScaleWithSaturation) {
   FakeExitCodes codes({});

@@ -2,9 +2,11 @@
 // must leave no result behind.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <barrier>
@@ -181,6 +183,9 @@ TEST_F(RecordingTest, RecordingsEndingTogetherEachKeepTheirFile) {
   }
 }
 
+#ifndef _WIN32
+// POSIX failures: the file-size limit and a pipe that cannot be flushed.
+
 // A write cut short (here by the file-size limit) leaves no file that looks like a result.
 TEST_F(RecordingTest, AFailedWriteLeavesNoResult) {
   struct rlimit saved {};
@@ -208,6 +213,7 @@ TEST(ResultFileTest, AFailedFlushIsReported) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->text, "Invalid argument");
 }
+#endif
 
 }  // namespace
 }  // namespace velmora

@@ -2,7 +2,6 @@
 // the choices and their refusals while recording, saving, and recordings from the record button.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -396,7 +395,7 @@ TEST_F(UpdateTest, SaveWritesTheSettingsFile) {
 TEST_F(UpdateTest, ASaveIntoAReadOnlyFileLogsTheFailureAndLeavesTheFile) {
   const std::string old_text = "provider = \"dxgi\"\n";
   testing::write_file("config.toml", old_text);
-  ASSERT_EQ(::chmod("config.toml", 0444), 0);
+  std::filesystem::permissions("config.toml", std::filesystem::perms(0444));
   show(kConfigPageIndex);
   controls.update(msg::Save{});
   EXPECT_EQ(new_log(), "設定の記録に失敗しました: Permission denied\n");

@@ -3,7 +3,6 @@
 // at the end.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/fresh_dir.hpp"
+
 namespace velmora::testing {
 
 class WorkDir {
  public:
   WorkDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern = std::filesystem::temp_directory_path() / "velmora-controls-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = make_fresh_dir("velmora-controls");
     std::filesystem::current_path(path_);
   }
   ~WorkDir() {

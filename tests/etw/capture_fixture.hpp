@@ -27,12 +27,8 @@ struct CaptureFixture {
 
   void deliver(uint32_t pid, int64_t timestamp, Guid provider = guids::kDxgKrnl,
                uint16_t id = 166) {
-    EventRecord event;
-    event.process_id = pid;
-    event.timestamp = timestamp;
-    event.provider_id = provider;
-    event.event_id = id;
-    event.user_context = const_cast<SharedState*>(state.get());
+    EventRecord event =
+        make_event_record(pid, timestamp, provider, id, const_cast<SharedState*>(state.get()));
     on_event_record(&event);
   }
 

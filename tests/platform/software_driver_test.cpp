@@ -9,6 +9,17 @@
 namespace velmora::gpu {
 namespace {
 
+void set_threads(const char* value) {
+#ifdef _WIN32
+  _putenv_s("LP_NUM_THREADS", value);  // "" removes it
+#else
+  if (*value)
+    setenv("LP_NUM_THREADS", value, 1);
+  else
+    unsetenv("LP_NUM_THREADS");
+#endif
+}
+
 std::string threads_set() {
   const char* value = std::getenv("LP_NUM_THREADS");
   return value ? value : "(unset)";
@@ -21,16 +32,16 @@ TEST(SoftwareDriver, SmallFramesDrawOnTheQueueThreadLargeOnesKeepTheDefault) {
 }
 
 TEST(SoftwareDriver, SetsTheCountOnlyWhereTheUserHasNot) {
-  unsetenv("LP_NUM_THREADS");
+  set_threads("");
   prepare_software_driver(1920, 1080);
   EXPECT_EQ(threads_set(), "(unset)");
   prepare_software_driver(240, 120);
   EXPECT_EQ(threads_set(), "0");
 
-  setenv("LP_NUM_THREADS", "3", 1);
+  set_threads("3");
   prepare_software_driver(240, 120);
   EXPECT_EQ(threads_set(), "3");
-  unsetenv("LP_NUM_THREADS");
+  set_threads("");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // and readable failure output for Settings.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/fresh_dir.hpp"
 #include "settings.hpp"
 
 namespace velmora {
@@ -34,9 +34,7 @@ class WorkDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-settings-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = make_fresh_dir("velmora-settings");
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {

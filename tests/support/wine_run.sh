@@ -13,6 +13,14 @@ if [ -z "$prefix" ] || [ ! -f "$prefix/system.reg" ]; then
 fi
 export WINEPREFIX=$prefix WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
-# No .NET or HTML engine: nothing here needs them, and Wine would offer to install them.
-export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# No .NET or HTML engine (nothing here needs them, and Wine would offer to install them), and no
+# debugger: a program that crashes ends at once instead of waiting in one.
+export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# The Linux build's GPU library (scripts/env.sh) means nothing to a Windows program, whose own is
+# beside it; VELMORA_WIN_GPU_LIB names another one for it.
+if [ -n "${VELMORA_WIN_GPU_LIB:-}" ]; then
+  export VELMORA_GPU_LIB=$VELMORA_WIN_GPU_LIB
+else
+  unset VELMORA_GPU_LIB
+fi
 exec wine "$@"

@@ -3,6 +3,7 @@
 // system's own record; elsewhere our trace stand-in delivers a record of the same meaning.
 
 #include <cstdint>
+#include <cstring>
 
 #include "etw/guid.hpp"
 
@@ -38,6 +39,20 @@ inline uint16_t event_id(const EventRecord& e) {
 inline void* event_context(const EventRecord& e) {
   return e.UserContext;
 }
+inline void set_event_timestamp(EventRecord& e, int64_t timestamp) {
+  e.EventHeader.TimeStamp.QuadPart = timestamp;
+}
+inline EventRecord make_event_record(uint32_t pid, int64_t timestamp, const Guid& provider,
+                                     uint16_t id, void* context) {
+  EventRecord e{};
+  e.EventHeader.ProcessId = pid;
+  set_event_timestamp(e, timestamp);
+  static_assert(sizeof(e.EventHeader.ProviderId) == sizeof(Guid));
+  std::memcpy(&e.EventHeader.ProviderId, &provider, sizeof provider);
+  e.EventHeader.EventDescriptor.Id = id;
+  e.UserContext = context;
+  return e;
+}
 #else
 // The fields the capture reads, as the trace stand-in delivers them.
 struct EventRecord {
@@ -63,6 +78,13 @@ inline uint16_t event_id(const EventRecord& e) {
 }
 inline void* event_context(const EventRecord& e) {
   return e.user_context;
+}
+inline void set_event_timestamp(EventRecord& e, int64_t timestamp) {
+  e.timestamp = timestamp;
+}
+inline EventRecord make_event_record(uint32_t pid, int64_t timestamp, const Guid& provider,
+                                     uint16_t id, void* context) {
+  return {pid, timestamp, provider, id, context};
 }
 #endif
 

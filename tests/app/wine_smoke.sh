@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, on the current display, each run in a scratch folder:
+#  1. velmora.exe: its window appears (240 x 120), the console lines come in the start-up order,
+#     Wine's event-tracing calls come in the session's order up to the consumer, which Wine
+#     refuses, and the program ends there with "Error: ..." on the error stream and status 1;
+#  2. velmora_scripted.exe (a trace interface that feeds a 60 fps target), on Vulkan: the Main
+#     page shows 60.00 and a drawn graph; a close request ends it with status 0 and "syslog.txt"
+#     holds the start-up lines in order;
+#  3. the first frame's time after start, under Wine and for the Linux program, and their ratio.
+#   wine_smoke.sh WIN_BIN LINUX_BUILD
+# WIN_BIN: the Windows build's bin/ folder; LINUX_BUILD: the Linux build (its program and the
+# close-request and value-reading helpers). Needs DISPLAY and the Wine prefix of
+# tests/support/wine_run.sh.
+set -euo pipefail
+WIN_BIN=$(cd "$1" && pwd) LINUX_BUILD=$(cd "$2" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+WINE_RUN="$HERE/../support/wine_run.sh"
+SEND_CLOSE="$LINUX_BUILD/tests/app/send_close_request"
+READ_VALUES="$LINUX_BUILD/tests/app/read_shown_values"
+source "$HERE/../../scripts/env.sh"
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: wine_smoke.sh needs a display" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine-smoke.XXXXXX")
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+PIDS=
+cleanup() {
+  local pid
+  for pid in $PIDS; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$WORK"/*.out "$WORK"/*.err "$WORK"/*/syslog.txt; do
+    [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# start NAME COMMAND...: runs COMMAND in $WORK/NAME; its pid in $PID, output in NAME.out/.err.
+start() {
+  local name=$1; shift
+  mkdir -p "$WORK/$name"
+  (cd "$WORK/$name" && exec "$@" >"$WORK/$name.out" 2>"$WORK/$name.err") &
+  PID=$!
+  PIDS="$PIDS $PID"
+}
+
+# The program's window: the one named "Velmora" (one program runs at a time here).
+window_id() { xdotool search --name '^Velmora$' 2>/dev/null | head -n1 || true; }
+
+# wait_exit PID SECONDS: the exit status, or fails after SECONDS.
+wait_exit() {
+  local deadline=$(($(now_ms) + $2 * 1000))
+  while kill -0 "$1" 2>/dev/null; do
+    (($(now_ms) < deadline)) || fail "process $1 still running after $2 s"
+    sleep 0.05
+  done
+  wait "$1" && return 0 || return $?
+}
+
+# in_order FILE PATTERN...: lines matching each extended regular expression, in this order. The
+# console's lines end in CR LF on Windows.
+in_order() {
+  local file=$1; shift
+  tr -d '\r' <"$file" |
+    awk -v n=$# 'BEGIN { for (i = 1; i < ARGC; i++) want[i] = ARGV[i]; ARGC = 1; k = 1 }
+         k <= n && $0 ~ want[k] { k++ }
+         END { exit (k <= n) ? 1 : 0 }' "$@" || fail "$file lacks, in order: $*"
+}
+
+# shot ID NAME: the window's pixels in $WORK/NAME.png.
+shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null; }
+
+# colours PNG GEOMETRY: how many distinct colours that part of the picture has.
+colours() { convert "$1" -crop "$2" +repage -format %k info:; }
+
+# first_frame ID: milliseconds from $STARTED until the window shows more than a plain fill.
+first_frame() {
+  local deadline=$(($(now_ms) + 60000))
+  while (($(now_ms) < deadline)); do
+    if shot "$1" frame && (($(colours "$WORK/frame.png" 240x120+0+0) > 4)); then
+      echo $(($(now_ms) - STARTED))
+      return 0
+    fi
+    sleep 0.02
+  done
+  return 1
+}
+
+# ---- 1. the real program: it stops at the consumer, which Wine refuses -------------------------
+start real env WINEDEBUG=-all,fixme+eventlog,fixme+advapi "$WINE_RUN" "$WIN_BIN/velmora.exe"
+seen=
+deadline=$(($(now_ms) + 60000))
+while kill -0 "$PID" 2>/dev/null && (($(now_ms) < deadline)); do
+  id=$(window_id)
+  if [ -n "$id" ] && [ -z "$seen" ]; then
+    seen=$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  fi
+  sleep 0.02
+done
+status=0
+wait_exit "$PID" 30 || status=$?
+[ -n "$seen" ] || fail "velmora.exe: no window appeared"
+[ "$seen" = 240x120 ] || fail "velmora.exe: the window is $seen, not 240x120"
+[ "$status" = 1 ] || fail "velmora.exe: exit status $status, not 1"
+in_order "$WORK/real.out" '^dawn [0-9.]+ms$' '^built pipelines: [0-9.]+ms$' '^"CurrentSession"$'
+in_order "$WORK/real.err" 'ControlTraceA .*"CurrentSession"' 'StartTraceA .*"CurrentSession"' \
+  'EnableTraceEx2 ' 'OpenTraceA '
+[ "$(tr -d '\r' <"$WORK/real.err" | grep -Ev ':(fixme|err):|^wine client error' | tail -n1)" = \
+  "Error: ErrorAccessDenied" ] || fail "velmora.exe: the error stream does not end with the consumer's error"
+echo "wine smoke: velmora.exe showed its 240x120 window and stopped at the consumer (status 1): ok"
+
+# ---- 2. the scripted trace: 60 fps on the Main page, then a clean close -------------------------
+if [ ! -f "$WIN_BIN/velmora_scripted.exe" ]; then
+  fail "no $WIN_BIN/velmora_scripted.exe"
+fi
+mkdir -p "$WORK/scripted"
+printf 'api = "vulkan"\nprovider = "default"\nencode = "UTF-8"\n\n[fps_threshold]\n\n[graphics]\napi = "vulkan"\nchart = "default"\nmsaa = 4\n' \
+  >"$WORK/scripted/config.toml"
+STARTED=$(now_ms)
+start scripted "$WINE_RUN" "$WIN_BIN/velmora_scripted.exe"
+deadline=$(($(now_ms) + 60000))
+id=
+until id=$(window_id) && [ -n "$id" ]; do
+  kill -0 "$PID" 2>/dev/null || fail "velmora_scripted.exe ended before its window appeared"
+  (($(now_ms) < deadline)) || fail "velmora_scripted.exe: no window within 60 s"
+  sleep 0.02
+done
+wine_first=$(first_frame "$id") || fail "velmora_scripted.exe drew no frame within 60 s"
+
+# The value needs a few seconds of events; screenshots over 20 s, the first that shows 60.00 counts.
+value=
+deadline=$(($(now_ms) + 20000))
+while (($(now_ms) < deadline)); do
+  shot "$id" main
+  convert "$WORK/main.png" -crop 200x24+40+0 +repage -depth 8 "$WORK/main.ppm"
+  read -r value lowest <<<"$("$READ_VALUES" "$WORK/main.ppm")" || true
+  [ "$value" = 60.00 ] && break
+  sleep 0.2
+done
+[ "$value" = 60.00 ] || fail "the Main page shows '$value', not 60.00"
+# The graph below the value row: drawn bars and lines, not one fill.
+graph_colours=$(colours "$WORK/main.png" 240x70+0+26)
+((graph_colours > 8)) || fail "the graph area has $graph_colours colours: nothing drawn"
+"$SEND_CLOSE" "$id" || fail "no close request could be sent"
+status=0
+wait_exit "$PID" 30 || status=$?
+[ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after the close request"
+log="$WORK/scripted/syslog.txt"
+[ -f "$log" ] || fail "velmora_scripted.exe wrote no syslog.txt"
+in_order "$log" '^window: 初期化しました\([0-9]+ms\)$' '^device: ' '^backend API: Vulkan$' \
+  '^pass1: sessionを初期化しました$' '^pass2$' '^pass3: sessionを開始しました$' \
+  '^pass4: provider\(default\)を有効にしました$' '^pass5: loggerを初期化しました$' '^pass6$' '^pass7$' \
+  '^終了メッセージを送信しました。$'
+echo "wine smoke: velmora_scripted.exe showed 60.00 (lowest $lowest) and the graph, closed with 0: ok"
+
+# ---- 3. first frame: the Linux program in the same run -----------------------------------------
+mkdir -p "$WORK/linux"
+cp "$WORK/scripted/config.toml" "$WORK/linux/config.toml"
+STARTED=$(now_ms)
+start linux "$LINUX_BUILD/src/velmora"
+deadline=$(($(now_ms) + 60000))
+until id=$(window_id) && [ -n "$id" ]; do
+  kill -0 "$PID" 2>/dev/null || fail "the Linux program ended before its window appeared"
+  (($(now_ms) < deadline)) || fail "the Linux program: no window within 60 s"
+  sleep 0.02
+done
+linux_first=$(first_frame "$id") || fail "the Linux program drew no frame within 60 s"
+"$SEND_CLOSE" "$id" || true
+wait_exit "$PID" 30 || true
+echo "wine smoke: first frame after start: Wine ${wine_first} ms, Linux ${linux_first} ms," \
+  "ratio $(awk -v w="$wine_first" -v l="$linux_first" 'BEGIN { printf "%.2f", w / l }')" \
+  "(screenshots every ~20 ms plus their own time)"
