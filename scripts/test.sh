@@ -50,7 +50,7 @@ DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin"
 # On a display of its own, over a grey desktop.
 bash "$ROOT/tests/app/wine_pages.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
 echo "== Windows package, unzipped and run under Wine"
-bash "$ROOT/scripts/package-windows.sh" >/dev/null
+bash "$ROOT/scripts/package-windows.sh"
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_package_smoke.sh" \
   "$ROOT/dist/velmora-windows-x64.zip" "$ROOT/build-win/bin" "$ROOT/build"
 end_wine

@@ -23,8 +23,9 @@ mkdir -p "$WORK/app"
 PID=$!
 PIDS="$PID"
 
-# The only window of that name on this private display.
-program_window() { xdotool search --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
+# The only window of that name shown on this private display (Wine makes a layered window's X
+# window anew once it gets its first pixels).
+program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
 wait_until 60 program_window || fail "no window within 60 s"
 window=$(program_window)
 geometry=$(xwininfo -id "$window")

@@ -73,8 +73,16 @@ in_order() {
          END { exit (k <= n) ? 1 : 0 }' "$@" || fail "$file lacks, in order: $*"
 }
 
-# shot ID NAME: the window's pixels in $WORK/NAME.png.
-shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null; }
+# The program's window as it is shown: Wine makes a layered window's X window anew once it gets
+# its first pixels, so an ID found before may be gone.
+shown_window_id() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 || true; }
+
+# shot ID NAME: the window's pixels in $WORK/NAME.png (from the shown window if ID is gone).
+shot() {
+  local id=$1
+  xwininfo -id "$id" >/dev/null 2>&1 || id=$(shown_window_id)
+  [ -n "$id" ] && import -window "$id" "$WORK/$2.png" 2>/dev/null
+}
 
 # colours PNG GEOMETRY: how many distinct colours that part of the picture has.
 colours() { convert "$1" -crop "$2" +repage -format %k info:; }
@@ -133,21 +141,23 @@ until id=$(window_id) && [ -n "$id" ]; do
 done
 wine_first=$(first_frame "$id") || fail "velmora_scripted.exe drew no frame within 60 s"
 
-# The value needs a few seconds of events; screenshots over 20 s, the first that shows 60.00 counts.
+# The value and the graph need a few seconds of events; screenshots over 20 s, the first that
+# shows 60.00 and a drawn graph counts. The graph below the value row: drawn lines, not just the
+# fill and the outline (the window's own pixels, without the desktop behind them).
 value=
+graph_colours=0
 deadline=$(($(now_ms) + 20000))
 while (($(now_ms) < deadline)); do
   shot "$id" main
   convert "$WORK/main.png" -crop 200x24+40+0 +repage -depth 8 "$WORK/main.ppm"
   read -r value lowest <<<"$("$READ_VALUES" "$WORK/main.ppm")" || true
-  [ "$value" = 60.00 ] && break
+  graph_colours=$(colours "$WORK/main.png" 240x70+0+26)
+  [ "$value" = 60.00 ] && ((graph_colours > 4)) && break
   sleep 0.2
 done
 [ "$value" = 60.00 ] || fail "the Main page shows '$value', not 60.00"
-# The graph below the value row: drawn bars and lines, not one fill.
-graph_colours=$(colours "$WORK/main.png" 240x70+0+26)
-((graph_colours > 8)) || fail "the graph area has $graph_colours colours: nothing drawn"
-"$SEND_CLOSE" "$id" || fail "no close request could be sent"
+((graph_colours > 4)) || fail "the graph area has $graph_colours colours: nothing drawn"
+"$SEND_CLOSE" "$(shown_window_id)" || fail "no close request could be sent"
 status=0
 wait_exit "$PID" 30 || status=$?
 [ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after the close request"
