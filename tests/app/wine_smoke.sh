@@ -7,12 +7,12 @@
 #     page shows 60.00 and a drawn graph; a close request ends it with status 0 and "syslog.txt"
 #     holds the start-up lines in order;
 #  3. the first frame's time after start, under Wine and for the Linux program, and their ratio.
-#   wine_smoke.sh WIN_BIN LINUX_BUILD
+#   wine_smoke.sh WIN_BIN LINUX_BUILD [SHOTS]
 # WIN_BIN: the Windows build's bin/ folder; LINUX_BUILD: the Linux build (its program and the
 # close-request and value-reading helpers). Needs DISPLAY and the Wine prefix of
-# tests/support/wine_run.sh.
+# tests/support/wine_run.sh. With SHOTS (a folder) the Main page's screenshot is kept there.
 set -euo pipefail
-WIN_BIN=$(cd "$1" && pwd) LINUX_BUILD=$(cd "$2" && pwd)
+WIN_BIN=$(cd "$1" && pwd) LINUX_BUILD=$(cd "$2" && pwd) SHOTS=${3:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 WINE_RUN="$HERE/../support/wine_run.sh"
 SEND_CLOSE="$LINUX_BUILD/tests/app/send_close_request"
@@ -79,6 +79,12 @@ shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null; }
 # colours PNG GEOMETRY: how many distinct colours that part of the picture has.
 colours() { convert "$1" -crop "$2" +repage -format %k info:; }
 
+# drawn PNG GEOMETRY: how many pixels of that part differ from its most common colour.
+drawn() {
+  convert "$1" -crop "$2" +repage -format %c histogram:info:- |
+    awk -F: '{ n = $1 + 0; sum += n; if (n > max) max = n } END { print sum - max }'
+}
+
 # first_frame ID: milliseconds from $STARTED until the window shows more than a plain fill.
 first_frame() {
   local deadline=$(($(now_ms) + 60000))
@@ -143,10 +149,19 @@ while (($(now_ms) < deadline)); do
   [ "$value" = 60.00 ] && break
   sleep 0.2
 done
+[ -z "$SHOTS" ] || cp "$WORK/main.png" "$SHOTS/wine_main.png"
 [ "$value" = 60.00 ] || fail "the Main page shows '$value', not 60.00"
-# The graph below the value row: drawn bars and lines, not one fill.
-graph_colours=$(colours "$WORK/main.png" 240x70+0+26)
-((graph_colours > 8)) || fail "the graph area has $graph_colours colours: nothing drawn"
+# Inside the graph's outline: the chart drawn (it grows in from the left), not one fill.
+deadline=$(($(now_ms) + 15000))
+graph_pixels=0
+while (($(now_ms) < deadline)); do
+  shot "$id" graph
+  graph_pixels=$(drawn "$WORK/graph.png" 212x76+14+20)
+  ((graph_pixels > 40)) && break
+  sleep 0.2
+done
+[ -z "$SHOTS" ] || cp "$WORK/graph.png" "$SHOTS/wine_graph.png"
+((graph_pixels > 40)) || fail "inside the graph's outline only $graph_pixels pixels are drawn"
 "$SEND_CLOSE" "$id" || fail "no close request could be sent"
 status=0
 wait_exit "$PID" 30 || status=$?
@@ -157,7 +172,8 @@ in_order "$log" '^window: 初期化しました\([0-9]+ms\)$' '^device: ' '^back
   '^pass1: sessionを初期化しました$' '^pass2$' '^pass3: sessionを開始しました$' \
   '^pass4: provider\(default\)を有効にしました$' '^pass5: loggerを初期化しました$' '^pass6$' '^pass7$' \
   '^終了メッセージを送信しました。$'
-echo "wine smoke: velmora_scripted.exe showed 60.00 (lowest $lowest) and the graph, closed with 0: ok"
+echo "wine smoke: velmora_scripted.exe showed 60.00 (lowest $lowest) and the graph" \
+  "($graph_pixels pixels), closed with 0: ok"
 
 # ---- 3. first frame: the Linux program in the same run -----------------------------------------
 mkdir -p "$WORK/linux"
