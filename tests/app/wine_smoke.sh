@@ -6,7 +6,8 @@
 #  2. velmora_scripted.exe (a trace interface that feeds a 60 fps target), on Vulkan: the Main
 #     page shows 60.00 and a drawn graph; a close request ends it with status 0 and "syslog.txt"
 #     holds the start-up lines in order;
-#  3. the first frame's time after start, under Wine and for the Linux program, and their ratio.
+#  3. the first frame's time after start, under Wine and for the Linux program (run just before),
+#     and their ratio.
 #   wine_smoke.sh WIN_BIN LINUX_BUILD [SHOTS]
 # WIN_BIN: the Windows build's bin/ folder; LINUX_BUILD: the Linux build (its program and the
 # close-request and value-reading helpers). Needs DISPLAY and the Wine prefix of
@@ -121,13 +122,28 @@ in_order "$WORK/real.err" 'ControlTraceA .*"CurrentSession"' 'StartTraceA .*"Cur
   "Error: ErrorAccessDenied" ] || fail "velmora.exe: the error stream does not end with the consumer's error"
 echo "wine smoke: velmora.exe showed its 240x120 window and stopped at the consumer (status 1): ok"
 
-# ---- 2. the scripted trace: 60 fps on the Main page, then a clean close -------------------------
+# ---- 2. first frame of the Linux program, to compare the Windows one's with -------------------
+mkdir -p "$WORK/linux"
+printf 'api = "vulkan"\nprovider = "default"\nencode = "UTF-8"\n\n[fps_threshold]\n\n[graphics]\napi = "vulkan"\nchart = "default"\nmsaa = 4\n' \
+  >"$WORK/linux/config.toml"
+STARTED=$(now_ms)
+start linux "$LINUX_BUILD/src/velmora"
+deadline=$(($(now_ms) + 60000))
+until id=$(window_id) && [ -n "$id" ]; do
+  kill -0 "$PID" 2>/dev/null || fail "the Linux program ended before its window appeared"
+  (($(now_ms) < deadline)) || fail "the Linux program: no window within 60 s"
+  sleep 0.02
+done
+linux_first=$(first_frame "$id") || fail "the Linux program drew no frame within 60 s"
+"$SEND_CLOSE" "$id" || true
+wait_exit "$PID" 30 || true
+
+# ---- 3. the scripted trace: 60 fps on the Main page, then a clean close -------------------------
 if [ ! -f "$WIN_BIN/velmora_scripted.exe" ]; then
   fail "no $WIN_BIN/velmora_scripted.exe"
 fi
 mkdir -p "$WORK/scripted"
-printf 'api = "vulkan"\nprovider = "default"\nencode = "UTF-8"\n\n[fps_threshold]\n\n[graphics]\napi = "vulkan"\nchart = "default"\nmsaa = 4\n' \
-  >"$WORK/scripted/config.toml"
+cp "$WORK/linux/config.toml" "$WORK/scripted/config.toml"
 STARTED=$(now_ms)
 start scripted "$WINE_RUN" "$WIN_BIN/velmora_scripted.exe"
 deadline=$(($(now_ms) + 60000))
@@ -138,6 +154,9 @@ until id=$(window_id) && [ -n "$id" ]; do
   sleep 0.02
 done
 wine_first=$(first_frame "$id") || fail "velmora_scripted.exe drew no frame within 60 s"
+echo "wine smoke: first frame after start: Wine ${wine_first} ms, Linux ${linux_first} ms," \
+  "ratio $(awk -v w="$wine_first" -v l="$linux_first" 'BEGIN { printf "%.2f", w / l }')" \
+  "(screenshots every ~20 ms plus their own time)"
 
 # The value needs a few seconds of events; screenshots over 20 s, the first that shows 60.00 counts.
 value=
@@ -175,20 +194,3 @@ in_order "$log" '^window: 初期化しました\([0-9]+ms\)$' '^device: ' '^back
 echo "wine smoke: velmora_scripted.exe showed 60.00 (lowest $lowest) and the graph" \
   "($graph_pixels pixels), closed with 0: ok"
 
-# ---- 3. first frame: the Linux program in the same run -----------------------------------------
-mkdir -p "$WORK/linux"
-cp "$WORK/scripted/config.toml" "$WORK/linux/config.toml"
-STARTED=$(now_ms)
-start linux "$LINUX_BUILD/src/velmora"
-deadline=$(($(now_ms) + 60000))
-until id=$(window_id) && [ -n "$id" ]; do
-  kill -0 "$PID" 2>/dev/null || fail "the Linux program ended before its window appeared"
-  (($(now_ms) < deadline)) || fail "the Linux program: no window within 60 s"
-  sleep 0.02
-done
-linux_first=$(first_frame "$id") || fail "the Linux program drew no frame within 60 s"
-"$SEND_CLOSE" "$id" || true
-wait_exit "$PID" 30 || true
-echo "wine smoke: first frame after start: Wine ${wine_first} ms, Linux ${linux_first} ms," \
-  "ratio $(awk -v w="$wine_first" -v l="$linux_first" 'BEGIN { printf "%.2f", w / l }')" \
-  "(screenshots every ~20 ms plus their own time)"
