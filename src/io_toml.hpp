@@ -34,10 +34,11 @@ Settings load_settings(const etw::SysLog& log);
 
 // The TOML text write_config saves: top-level keys, then [fps_threshold], then [graphics].
 std::string config_text(const Settings& settings);
-// Replaces "config.toml" with config_text(settings); a symbolic link is followed and its
-// target replaced. The new text goes to a temporary file beside the target first, so a failed
-// save leaves the old file whole; only where the folder refuses that file is a writable file
-// written in place. A read-only file is not replaced.
+// Replaces "config.toml" with config_text(settings). The new text goes to a temporary file
+// beside the target first, which then takes the target's name in one step (rename(2);
+// MoveFileExW on Windows), so a failed save leaves the old file whole. A read-only file is not
+// replaced. On POSIX systems a symbolic link is followed and its target replaced, and only where
+// the folder refuses the temporary file is a writable file written in place.
 etw::Result<void, ConfigError> write_config(const Settings& settings);
 
 }  // namespace velmora

@@ -143,7 +143,15 @@ void run() {
 
   // Without the shutdown (the surface ran out of memory) nothing is joined or saved.
   if (!state->shut_down) exit_now(0);
+#ifdef _WIN32
+  // Dropping the control panel is the last thing the user sees ("終了処理に入ります", recordings
+  // finishing). The GPU objects are left to the end of the process: tearing down a device whose
+  // Vulkan surface was configured faults inside the GPU library under Wine.
+  state->program_state.reset();
+  exit_now(0);
+#else
   state.reset();
+#endif
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(RecordingTest, ThreeValuesGiveTheFileAndTheSummary) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(fs::file_size(files[0]), c.size);
     EXPECT_EQ(read_file(files[0]), (c.without_bom ? "" : kMark) + "60.00,59.50,61.25,");
-    EXPECT_EQ(console, "\"" + fs::absolute(files[0]).string() + "\"\n");
+    EXPECT_EQ(console, testing::printed_path(files[0]));
     fs::remove_all("logs");
   }
 }
@@ -109,7 +109,12 @@ TEST_F(RecordingTest, LogsAsAPlainFileEndsWithAnErrorAndNoResult) {
   auto result = record({60.0}, rating, "GundamOnline.exe", false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   ASSERT_FALSE(result.ok());
+  // The system's own wording.
+#ifdef _WIN32
+  EXPECT_EQ(result.error().text, "Path not found");
+#else
   EXPECT_EQ(result.error().text, "Not a directory");
+#endif
   EXPECT_EQ(read_file("logs"), "not a folder");
   EXPECT_EQ(rating_of(rating), "");
 }

@@ -166,7 +166,7 @@ TEST_F(UpdateTest, TwoTogglesRecordTheMainPageValuesAndLogTheSummaryOnce) {
   const auto files = result_files();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(read_file(files[0]), "50.00,62.50,");
-  EXPECT_EQ(console, "\"" + fs::absolute(files[0]).string() + "\"\n");
+  EXPECT_EQ(console, testing::printed_path(files[0]));
   EXPECT_EQ(new_log(),
             "ファイルへの書き出しを完了しました。\n"
             "Avg: 56.25, Min: 50.00, Max: 62.50\n"
@@ -398,7 +398,12 @@ TEST_F(UpdateTest, ASaveIntoAReadOnlyFileLogsTheFailureAndLeavesTheFile) {
   std::filesystem::permissions("config.toml", std::filesystem::perms(0444));
   show(kConfigPageIndex);
   controls.update(msg::Save{});
+  // The system's own wording.
+#ifdef _WIN32
+  EXPECT_EQ(new_log(), "設定の記録に失敗しました: Access denied\n");
+#else
   EXPECT_EQ(new_log(), "設定の記録に失敗しました: Permission denied\n");
+#endif
   EXPECT_EQ(read_file("config.toml"), old_text);
 }
 

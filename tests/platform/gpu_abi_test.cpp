@@ -2,6 +2,10 @@
 // library writes, enumeration values as it interprets them, and callback user data. Runs before
 // every other GPU test (ctest fixture gpu_abi); a failure here means the other results mean
 // nothing.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -154,6 +158,44 @@ TEST_F(GpuAbi, CallbacksEchoBothUserDataPointers) {
   EXPECT_EQ(seen.user1, &seen);
   EXPECT_EQ(seen.user2, &marker);
 }
+
+#ifdef _WIN32
+// A plain window of the system's own class, destroyed with the object.
+struct StaticWindow {
+  HWND hwnd = CreateWindowExW(0, L"STATIC", L"abi", WS_OVERLAPPEDWINDOW, 0, 0, 240, 120, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+  ~StaticWindow() {
+    if (hwnd) DestroyWindow(hwnd);
+  }
+};
+
+// Whether a surface made through `source` offers formats to the adapter: what the library makes
+// of the record's type tag.
+bool offers_formats(const Instance& instance, const Adapter& adapter,
+                    const abi::ChainedStruct& source) {
+  abi::SurfaceDescriptor desc{&source, abi::null_view()};
+  Surface surface(api().InstanceCreateSurface(instance.raw(), &desc));
+  if (!surface) return false;
+  abi::SurfaceCapabilities caps{};
+  const bool offered =
+      api().SurfaceGetCapabilities(surface.raw(), adapter.raw(), &caps) == abi::Status::Success &&
+      caps.format_count > 0;
+  api().SurfaceCapabilitiesFreeMembers(caps);
+  return offered;
+}
+
+// The window-handle record is read as one: with its type tag the surface offers formats, and
+// the same handles under another tag give a surface that offers none.
+TEST_F(GpuAbi, WindowsHwndSurfaceRecordIsReadAsOne) {
+  StaticWindow window;
+  ASSERT_NE(window.hwnd, nullptr);
+  abi::SurfaceSourceWindowsHwnd source{
+      {nullptr, abi::SType::SurfaceSourceWindowsHwnd}, GetModuleHandleW(nullptr), window.hwnd};
+  EXPECT_TRUE(offers_formats(gpu_->instance, gpu_->adapter, source.chain));
+  source.chain.s_type = abi::SType::SurfaceSourceXlibWindow;
+  EXPECT_FALSE(offers_formats(gpu_->instance, gpu_->adapter, source.chain));
+}
+#endif
 
 }  // namespace
 }  // namespace velmora::gpu

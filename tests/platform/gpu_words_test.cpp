@@ -19,9 +19,14 @@ TEST(BackendSet, HoldsTheKindsItWasGiven) {
   EXPECT_EQ(BackendSet{}.insert(BackendKind::Dx11).insert(BackendKind::Vulkan), vulkan_and_dx11);
 }
 
-TEST(BackendSet, Dx11IsServedByOpenGlesHere) {
+// Direct3D 11 on Windows; elsewhere OpenGL ES stands in for it.
+TEST(BackendSet, EachKindHasItsLibraryBackEnd) {
   EXPECT_EQ(library_backend(BackendKind::Vulkan), BackendType::Vulkan);
+#ifdef _WIN32
+  EXPECT_EQ(library_backend(BackendKind::Dx11), BackendType::D3D11);
+#else
   EXPECT_EQ(library_backend(BackendKind::Dx11), BackendType::OpenGLES);
+#endif
   EXPECT_EQ(library_backend(BackendKind::Dx12), BackendType::D3D12);
 }
 

@@ -151,7 +151,12 @@ TEST_F(LoadSettingsTest, MissingFileLogsTheErrorFirstAndGivesDefaults) {
   EXPECT_EQ(s, Settings{});
   EXPECT_EQ(s.msaa, 4u);
   EXPECT_EQ(s.chart, Chart::Default);
+  // The system's own wording.
+#ifdef _WIN32
+  EXPECT_EQ(etw::log_snapshot(*log), "File not found\n");
+#else
   EXPECT_EQ(etw::log_snapshot(*log), "No such file or directory\n");
+#endif
 }
 
 struct BadFile {
@@ -191,7 +196,12 @@ TEST_F(LoadSettingsTest, UnreadableFileLogsOneLine) {
   std::filesystem::create_directory("config.toml");
   auto log = etw::make_sys_log();
   EXPECT_EQ(load_settings(log), Settings{});
+  // The system's own wording (Windows refuses to open a folder as a file).
+#ifdef _WIN32
+  EXPECT_EQ(etw::log_snapshot(*log), "Access denied\n");
+#else
   EXPECT_EQ(etw::log_snapshot(*log), "Is a directory\n");
+#endif
 }
 
 }  // namespace

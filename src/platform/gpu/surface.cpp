@@ -26,6 +26,9 @@ std::string_view surface_error_name(SurfaceError error) {
 
 struct SurfaceTarget::State {
   Instance instance;
+  // Declared before the surface, so released after it: the library's surface must not outlive
+  // the device it was configured with (on Windows its release then reads freed memory).
+  Device device;
   Surface surface;
   platform::NativeWindow window;
   PresentPath path = PresentPath::DawnSurface;
@@ -33,7 +36,6 @@ struct SurfaceTarget::State {
   std::vector<PresentMode> present_modes;
   std::vector<abi::CompositeAlphaMode> alpha_modes;
 
-  Device device;
   SurfaceConfig config;
   bool configured = false;
   Texture frame_texture;  // the library's texture acquired last

@@ -1,6 +1,7 @@
 #pragma once
-// The program's window on SDL2 (X11): transparent through a 32-bit ARGB visual when the display
-// has one, always on top, resizable, decorated, placed by the system.
+// The program's window on SDL2 (X11 on Linux, SDL's own driver on Windows): on X11 transparent
+// through a 32-bit ARGB visual when the display has one; always on top, resizable, decorated,
+// placed by the system.
 //
 // The event loop itself (waiting and dispatching) belongs to the shell; this gives it the pieces:
 // wait_event / poll_event, user events posted from any thread through an EventProxy, redraw
@@ -72,9 +73,9 @@ double scale_from_resources(std::string_view resources);
 
 class Window {
  public:
-  // Initialises SDL's video on X11 (no other driver), chooses the ARGB visual when asked for
-  // transparency, and opens the window. The error is SDL's message, followed by the display's
-  // name when that display cannot be opened.
+  // Initialises SDL's video (on Linux X11 and no other driver, choosing the ARGB visual when
+  // asked for transparency) and opens the window. The error is SDL's message, on X11 followed by
+  // the display's name when that display cannot be opened.
   static Result<std::unique_ptr<Window>, std::string> create(const WindowOptions& options = {});
   ~Window();
   Window(const Window&) = delete;
@@ -87,7 +88,8 @@ class Window {
 
   // The client area in physical pixels.
   PhysicalSize client_size() const;
-  // Xft.dpi / 96 from the display's resources (read each time), 1.0 when absent.
+  // X11: Xft.dpi / 96 from the display's resources (read each time), 1.0 when absent.
+  // Windows: the window's DPI / 96.
   double scale_factor() const;
 
   // ---- events ----
