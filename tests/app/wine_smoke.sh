@@ -74,11 +74,11 @@ in_order() {
          END { exit (k <= n) ? 1 : 0 }' "$@" || fail "$file lacks, in order: $*"
 }
 
-# shot ID NAME: the window's pixels in $WORK/NAME.png.
 # The program's window as it is shown: Wine makes a layered window's X window anew once it gets
 # its first pixels, so an ID found before may be gone.
 shown_window_id() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 || true; }
-# (shot: from the shown window when ID is gone.)
+
+# shot ID NAME: the window's pixels in $WORK/NAME.png (the shown window's when ID is gone).
 shot() {
   local id=$1
   xwininfo -id "$id" >/dev/null 2>&1 || id=$(shown_window_id)
