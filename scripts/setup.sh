@@ -20,6 +20,8 @@ PACKAGES=(
   libvulkan1 mesa-vulkan-drivers libegl1 libegl-mesa0 libgles2
   # headless display, window manager, compositor, screenshots
   xvfb xauth openbox xcompmgr x11-utils xdotool imagemagick
+  # the Windows package
+  zip unzip
 )
 
 missing=()

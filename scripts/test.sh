@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 bash "$ROOT/scripts/setup.sh"
 source "$ROOT/scripts/env.sh"
-JOBS=$(nproc)
+JOBS=${VELMORA_JOBS:-$(nproc)}
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
@@ -28,6 +28,7 @@ build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest build
 
 echo "== Windows build (mingw-w64)"
+WIN_STARTED=$SECONDS
 build build-win -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
 
 echo "== Windows tests and smoke runs under Wine"
@@ -47,8 +48,15 @@ WINE_DISPLAY=$("$ROOT/tests/support/xenv.sh" start)
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
 DISPLAY=$WINE_DISPLAY run_ctest build-win
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
+# On a display of its own, over a grey desktop.
+bash "$ROOT/tests/app/wine_pages.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
+echo "== Windows package, unzipped and run under Wine"
+bash "$ROOT/scripts/package-windows.sh"
+DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_package_smoke.sh" \
+  "$ROOT/dist/velmora-windows-x64.zip" "$ROOT/build-win/bin" "$ROOT/build"
 end_wine
 trap - EXIT
+echo "== Windows part: $((SECONDS - WIN_STARTED)) s"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined

@@ -6,13 +6,14 @@
 #  2. velmora_scripted.exe (a trace interface that feeds a 60 fps target), on Vulkan: the Main
 #     page shows 60.00 and a drawn graph; a close request ends it with status 0 and "syslog.txt"
 #     holds the start-up lines in order;
-#  3. the first frame's time after start, under Wine and for the Linux program, and their ratio.
-#   wine_smoke.sh WIN_BIN LINUX_BUILD
+#  3. the first frame's time after start, under Wine and for the Linux program (run just before),
+#     and their ratio.
+#   wine_smoke.sh WIN_BIN LINUX_BUILD [SHOTS]
 # WIN_BIN: the Windows build's bin/ folder; LINUX_BUILD: the Linux build (its program and the
 # close-request and value-reading helpers). Needs DISPLAY and the Wine prefix of
-# tests/support/wine_run.sh.
+# tests/support/wine_run.sh. With SHOTS (a folder) the Main page's screenshot is kept there.
 set -euo pipefail
-WIN_BIN=$(cd "$1" && pwd) LINUX_BUILD=$(cd "$2" && pwd)
+WIN_BIN=$(cd "$1" && pwd) LINUX_BUILD=$(cd "$2" && pwd) SHOTS=${3:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 WINE_RUN="$HERE/../support/wine_run.sh"
 SEND_CLOSE="$LINUX_BUILD/tests/app/send_close_request"
@@ -73,11 +74,25 @@ in_order() {
          END { exit (k <= n) ? 1 : 0 }' "$@" || fail "$file lacks, in order: $*"
 }
 
-# shot ID NAME: the window's pixels in $WORK/NAME.png.
-shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null; }
+# The program's window as it is shown: Wine makes a layered window's X window anew once it gets
+# its first pixels, so an ID found before may be gone.
+shown_window_id() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 || true; }
+
+# shot ID NAME: the window's pixels in $WORK/NAME.png (the shown window's when ID is gone).
+shot() {
+  local id=$1
+  xwininfo -id "$id" >/dev/null 2>&1 || id=$(shown_window_id)
+  [ -n "$id" ] && import -window "$id" "$WORK/$2.png" 2>/dev/null
+}
 
 # colours PNG GEOMETRY: how many distinct colours that part of the picture has.
 colours() { convert "$1" -crop "$2" +repage -format %k info:; }
+
+# drawn PNG GEOMETRY: how many pixels of that part differ from its most common colour.
+drawn() {
+  convert "$1" -crop "$2" +repage -format %c histogram:info:- |
+    awk -F: '{ n = $1 + 0; sum += n; if (n > max) max = n } END { print sum - max }'
+}
 
 # first_frame ID: milliseconds from $STARTED until the window shows more than a plain fill.
 first_frame() {
@@ -115,53 +130,10 @@ in_order "$WORK/real.err" 'ControlTraceA .*"CurrentSession"' 'StartTraceA .*"Cur
   "Error: ErrorAccessDenied" ] || fail "velmora.exe: the error stream does not end with the consumer's error"
 echo "wine smoke: velmora.exe showed its 240x120 window and stopped at the consumer (status 1): ok"
 
-# ---- 2. the scripted trace: 60 fps on the Main page, then a clean close -------------------------
-if [ ! -f "$WIN_BIN/velmora_scripted.exe" ]; then
-  fail "no $WIN_BIN/velmora_scripted.exe"
-fi
-mkdir -p "$WORK/scripted"
-printf 'api = "vulkan"\nprovider = "default"\nencode = "UTF-8"\n\n[fps_threshold]\n\n[graphics]\napi = "vulkan"\nchart = "default"\nmsaa = 4\n' \
-  >"$WORK/scripted/config.toml"
-STARTED=$(now_ms)
-start scripted "$WINE_RUN" "$WIN_BIN/velmora_scripted.exe"
-deadline=$(($(now_ms) + 60000))
-id=
-until id=$(window_id) && [ -n "$id" ]; do
-  kill -0 "$PID" 2>/dev/null || fail "velmora_scripted.exe ended before its window appeared"
-  (($(now_ms) < deadline)) || fail "velmora_scripted.exe: no window within 60 s"
-  sleep 0.02
-done
-wine_first=$(first_frame "$id") || fail "velmora_scripted.exe drew no frame within 60 s"
-
-# The value needs a few seconds of events; screenshots over 20 s, the first that shows 60.00 counts.
-value=
-deadline=$(($(now_ms) + 20000))
-while (($(now_ms) < deadline)); do
-  shot "$id" main
-  convert "$WORK/main.png" -crop 200x24+40+0 +repage -depth 8 "$WORK/main.ppm"
-  read -r value lowest <<<"$("$READ_VALUES" "$WORK/main.ppm")" || true
-  [ "$value" = 60.00 ] && break
-  sleep 0.2
-done
-[ "$value" = 60.00 ] || fail "the Main page shows '$value', not 60.00"
-# The graph below the value row: drawn bars and lines, not one fill.
-graph_colours=$(colours "$WORK/main.png" 240x70+0+26)
-((graph_colours > 8)) || fail "the graph area has $graph_colours colours: nothing drawn"
-"$SEND_CLOSE" "$id" || fail "no close request could be sent"
-status=0
-wait_exit "$PID" 30 || status=$?
-[ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after the close request"
-log="$WORK/scripted/syslog.txt"
-[ -f "$log" ] || fail "velmora_scripted.exe wrote no syslog.txt"
-in_order "$log" '^window: 初期化しました\([0-9]+ms\)$' '^device: ' '^backend API: Vulkan$' \
-  '^pass1: sessionを初期化しました$' '^pass2$' '^pass3: sessionを開始しました$' \
-  '^pass4: provider\(default\)を有効にしました$' '^pass5: loggerを初期化しました$' '^pass6$' '^pass7$' \
-  '^終了メッセージを送信しました。$'
-echo "wine smoke: velmora_scripted.exe showed 60.00 (lowest $lowest) and the graph, closed with 0: ok"
-
-# ---- 3. first frame: the Linux program in the same run -----------------------------------------
+# ---- 2. first frame of the Linux program, to compare the Windows one's with -------------------
 mkdir -p "$WORK/linux"
-cp "$WORK/scripted/config.toml" "$WORK/linux/config.toml"
+printf 'api = "vulkan"\nprovider = "default"\nencode = "UTF-8"\n\n[fps_threshold]\n\n[graphics]\napi = "vulkan"\nchart = "default"\nmsaa = 4\n' \
+  >"$WORK/linux/config.toml"
 STARTED=$(now_ms)
 start linux "$LINUX_BUILD/src/velmora"
 deadline=$(($(now_ms) + 60000))
@@ -173,6 +145,60 @@ done
 linux_first=$(first_frame "$id") || fail "the Linux program drew no frame within 60 s"
 "$SEND_CLOSE" "$id" || true
 wait_exit "$PID" 30 || true
+
+# ---- 3. the scripted trace: 60 fps on the Main page, then a clean close -------------------------
+if [ ! -f "$WIN_BIN/velmora_scripted.exe" ]; then
+  fail "no $WIN_BIN/velmora_scripted.exe"
+fi
+mkdir -p "$WORK/scripted"
+cp "$WORK/linux/config.toml" "$WORK/scripted/config.toml"
+STARTED=$(now_ms)
+start scripted "$WINE_RUN" "$WIN_BIN/velmora_scripted.exe"
+deadline=$(($(now_ms) + 60000))
+id=
+until id=$(window_id) && [ -n "$id" ]; do
+  kill -0 "$PID" 2>/dev/null || fail "velmora_scripted.exe ended before its window appeared"
+  (($(now_ms) < deadline)) || fail "velmora_scripted.exe: no window within 60 s"
+  sleep 0.02
+done
+wine_first=$(first_frame "$id") || fail "velmora_scripted.exe drew no frame within 60 s"
 echo "wine smoke: first frame after start: Wine ${wine_first} ms, Linux ${linux_first} ms," \
   "ratio $(awk -v w="$wine_first" -v l="$linux_first" 'BEGIN { printf "%.2f", w / l }')" \
   "(screenshots every ~20 ms plus their own time)"
+
+# The value needs a few seconds of events; screenshots over 20 s, the first that shows 60.00 counts.
+value=
+deadline=$(($(now_ms) + 20000))
+while (($(now_ms) < deadline)); do
+  shot "$id" main
+  convert "$WORK/main.png" -crop 200x24+40+0 +repage -depth 8 "$WORK/main.ppm"
+  read -r value lowest <<<"$("$READ_VALUES" "$WORK/main.ppm")" || true
+  [ "$value" = 60.00 ] && break
+  sleep 0.2
+done
+[ -z "$SHOTS" ] || cp "$WORK/main.png" "$SHOTS/wine_main.png"
+[ "$value" = 60.00 ] || fail "the Main page shows '$value', not 60.00"
+# Inside the graph's outline: the chart drawn (it grows in from the left), not one fill.
+deadline=$(($(now_ms) + 15000))
+graph_pixels=0
+while (($(now_ms) < deadline)); do
+  shot "$id" graph
+  graph_pixels=$(drawn "$WORK/graph.png" 212x76+14+20)
+  ((graph_pixels > 40)) && break
+  sleep 0.2
+done
+[ -z "$SHOTS" ] || cp "$WORK/graph.png" "$SHOTS/wine_graph.png"
+((graph_pixels > 40)) || fail "inside the graph's outline only $graph_pixels pixels are drawn"
+"$SEND_CLOSE" "$(shown_window_id)" || fail "no close request could be sent"
+status=0
+wait_exit "$PID" 30 || status=$?
+[ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after the close request"
+log="$WORK/scripted/syslog.txt"
+[ -f "$log" ] || fail "velmora_scripted.exe wrote no syslog.txt"
+in_order "$log" '^window: 初期化しました\([0-9]+ms\)$' '^device: ' '^backend API: Vulkan$' \
+  '^pass1: sessionを初期化しました$' '^pass2$' '^pass3: sessionを開始しました$' \
+  '^pass4: provider\(default\)を有効にしました$' '^pass5: loggerを初期化しました$' '^pass6$' '^pass7$' \
+  '^終了メッセージを送信しました。$'
+echo "wine smoke: velmora_scripted.exe showed 60.00 (lowest $lowest) and the graph" \
+  "($graph_pixels pixels), closed with 0: ok"
+

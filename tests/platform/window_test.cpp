@@ -1,6 +1,7 @@
 // The window and presentation under a virtual display with a compositor (run through
-// scripts/launch.sh --xvfb): attributes, user events from other threads, the desktop showing
-// through a 0.25-alpha clear, and a translucent rectangle composited as drawn, on both back ends.
+// scripts/launch.sh --xvfb, on Windows under Wine there): attributes, user events from other
+// threads, the desktop showing through a 0.25-alpha clear, and a translucent rectangle composited
+// as drawn, on each back end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +18,7 @@
 #include "platform/gpu/readback.hpp"
 #include "platform/gpu/surface.hpp"
 #include "platform/window/window.hpp"
-#include "x11_probe.hpp"
+#include "screen_probe.hpp"
 
 namespace velmora::platform {
 namespace {
@@ -47,11 +48,22 @@ TEST(Window, HasTheProgramsAttributes) {
   EXPECT_TRUE(window->has_argb_visual());
   EXPECT_TRUE(window->native().argb_visual);
   const Uint32 flags = SDL_GetWindowFlags(window->sdl_window());
+  EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
+#ifdef _WIN32
+  // A layered window shows only the pixels it is given: it has no frame, and its edges move and
+  // resize it.
+  EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+  EXPECT_TRUE(is_layered(window->native()));
+  EXPECT_TRUE(is_per_monitor_dpi_aware());
+  EXPECT_EQ(edge_at(window->native(), 120, 2), "move");
+  EXPECT_EQ(edge_at(window->native(), 238, 118), "resize");
+  EXPECT_EQ(edge_at(window->native(), 120, 60), "client");
+#else
   EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
   EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
-  const auto state = net_wm_state(window->native());
-  EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE"), state.end());
-  EXPECT_DOUBLE_EQ(window->scale_factor(), 1.0);  // the virtual display sets no Xft.dpi
+#endif
+  EXPECT_TRUE(is_always_on_top(window->native()));
+  EXPECT_DOUBLE_EQ(window->scale_factor(), 1.0);  // the virtual display runs at 96 dpi
 }
 
 TEST(Window, UserEventsFromOtherThreadsAllArrive) {
@@ -140,10 +152,25 @@ struct Presenting {
                         static_cast<int>(size.height));
   }
   void screenshot(const std::string& name) const {
-    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR")) {
-      const std::string command = std::string("import -window root ") + dir + "/" + name + ".png";
-      EXPECT_EQ(std::system(command.c_str()), 0);
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir) return;
+#ifdef _WIN32
+    // The screen under the window as a binary PPM file: no X tools from inside Wine.
+    const auto pixels = screen();
+    std::FILE* file = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
+    ASSERT_TRUE(file);
+    std::fprintf(file, "P6\n%u %u\n255\n", size.width, size.height);
+    for (const ScreenPixel& p : pixels) {
+      const unsigned char rgb[3] = {static_cast<unsigned char>(p.r),
+                                    static_cast<unsigned char>(p.g),
+                                    static_cast<unsigned char>(p.b)};
+      std::fwrite(rgb, 1, 3, file);
     }
+    EXPECT_EQ(std::fclose(file), 0);
+#else
+    const std::string command = std::string("import -window root ") + dir + "/" + name + ".png";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+#endif
   }
 };
 
@@ -178,6 +205,14 @@ bool near(int a, int b) {
 bool near(const ScreenPixel& p, int r, int g, int b) {
   return near(p.r, r) && near(p.g, g) && near(p.b, b);
 }
+
+// OpenGL ES stands in for Direct3D 11 on Linux and presents through the library's surface; on
+// Windows every back end presents into the layered window.
+#ifdef _WIN32
+constexpr gpu::PresentPath kDx11Path = gpu::PresentPath::WindowCopy;
+#else
+constexpr gpu::PresentPath kDx11Path = gpu::PresentPath::DawnSurface;
+#endif
 
 struct PresentCase {
   const char* name;
@@ -246,11 +281,11 @@ TEST_P(Presentation, AKeptFrameShowsWhatWasDrawnIntoItBefore) {
   EXPECT_EQ(p.device.error_count(), 0u) << p.device.last_error();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , Presentation,
-    ::testing::Values(PresentCase{"Vulkan", gpu::BackendKind::Vulkan, gpu::PresentPath::WindowCopy},
-                      PresentCase{"Gles", gpu::BackendKind::Dx11, gpu::PresentPath::DawnSurface}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, Presentation,
+                         ::testing::Values(PresentCase{"Vulkan", gpu::BackendKind::Vulkan,
+                                                       gpu::PresentPath::WindowCopy},
+                                           PresentCase{"Gles", gpu::BackendKind::Dx11, kDx11Path}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A translucent grey rectangle over the middle two thirds of the window, drawn the way the graph
 // layers draw (replace blending), with or without multisampling.
@@ -352,8 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RectangleCase{"Vulkan1Sample", gpu::BackendKind::Vulkan, gpu::PresentPath::WindowCopy, 1},
         RectangleCase{"Vulkan4Samples", gpu::BackendKind::Vulkan, gpu::PresentPath::WindowCopy, 4},
-        RectangleCase{"Gles1Sample", gpu::BackendKind::Dx11, gpu::PresentPath::DawnSurface, 1},
-        RectangleCase{"Gles4Samples", gpu::BackendKind::Dx11, gpu::PresentPath::DawnSurface, 4}),
+        RectangleCase{"Gles1Sample", gpu::BackendKind::Dx11, kDx11Path, 1},
+        RectangleCase{"Gles4Samples", gpu::BackendKind::Dx11, kDx11Path, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

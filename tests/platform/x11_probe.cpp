@@ -1,11 +1,16 @@
-#include "x11_probe.hpp"
-
+// The window tests' look at an X11 window and the screen.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace velmora::platform {
+#include <algorithm>
 
+#include "screen_probe.hpp"
+
+namespace velmora::platform {
+namespace {
+
+// The atom names of the window's _NET_WM_STATE.
 std::vector<std::string> net_wm_state(const NativeWindow& native) {
   auto* display = static_cast<Display*>(native.display);
   Atom state = XInternAtom(display, "_NET_WM_STATE", False);
@@ -26,6 +31,13 @@ std::vector<std::string> net_wm_state(const NativeWindow& native) {
     XFree(data);
   }
   return names;
+}
+
+}  // namespace
+
+bool is_always_on_top(const NativeWindow& native) {
+  const auto state = net_wm_state(native);
+  return std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE") != state.end();
 }
 
 std::vector<ScreenPixel> screen_under(const NativeWindow& native, int width, int height) {

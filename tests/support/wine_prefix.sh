@@ -9,7 +9,7 @@
 set -euo pipefail
 
 env_for() {
-  export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 }
 
 stop() {
@@ -27,8 +27,10 @@ start() {
   [ ! -e "$dir" ] || { echo "wine_prefix.sh: $dir exists" >&2; return 1; }
   mkdir -p "$dir"
   env_for "$dir"
+  # Booted, then kept running; the first program after that starts the prefix's desktop, which
+  # takes seconds, so that is done here too rather than in the first test.
   if ! { timeout 120 wineboot -i >"$dir.log" 2>&1 && timeout 60 wineserver -w &&
-         timeout 30 wineserver -p; }; then
+         timeout 30 wineserver -p && timeout 60 wine cmd /c exit >>"$dir.log" 2>&1; }; then
     echo "wine_prefix.sh: making the prefix failed:" >&2
     cat "$dir.log" >&2
     rm -f "$dir.log"

@@ -10,7 +10,8 @@
 # went away meanwhile is begun again, up to three times in all; a start that fails says which
 # step failed, prints that step's log to stderr, exits 1 and leaves no process or folder behind.
 #
-# Environment: XENV_SIZE (default 640x400), XENV_NO_COMPOSITOR=1 to leave the compositor out.
+# Environment: XENV_SIZE (default 640x400), XENV_NO_COMPOSITOR=1 to leave the compositor out,
+# XENV_DESKTOP=grey for a plain grey (128, 128, 128) desktop in place of the checker.
 set -euo pipefail
 
 ATTEMPTS=3
@@ -156,13 +157,17 @@ attempt() { # one start; on success $display is the running display
     return 1
   fi
 
-  # The desktop: a yellow and grey checker the size of the screen.
-  if ! convert -size 20x20 xc:'#ffcc00' -fill '#555555' -draw 'rectangle 0,0 9,9' \
-    -draw 'rectangle 10,10 19,19' miff:- 2>"$folder/checker.log" |
-    convert -size "$size" tile:- "$folder/checker.png" 2>>"$folder/checker.log"; then
+  # The desktop: a yellow and grey checker the size of the screen, or plain grey.
+  if [ "${XENV_DESKTOP:-checker}" = grey ]; then
+    convert -size "$size" xc:'#808080' "$folder/checker.png" 2>"$folder/checker.log"
+  else
+    convert -size 20x20 xc:'#ffcc00' -fill '#555555' -draw 'rectangle 0,0 9,9' \
+      -draw 'rectangle 10,10 19,19' miff:- 2>"$folder/checker.log" |
+      convert -size "$size" tile:- "$folder/checker.png" 2>>"$folder/checker.log"
+  fi || {
     fail_step "the desktop pattern could not be drawn" "$folder/checker.log"
     return 1
-  fi
+  }
   display -title velmora-checker -geometry "${size}+0+0" -backdrop "$folder/checker.png" \
     >"$folder/checker.log" 2>&1 </dev/null &
   desktop=$!

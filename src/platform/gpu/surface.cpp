@@ -7,9 +7,7 @@
 #include "platform/gpu/internal.hpp"
 #include "platform/gpu/premultiply.hpp"
 #include "platform/gpu/readback.hpp"
-#ifndef _WIN32
-#include "platform/window/present_x11.hpp"
-#endif
+#include "platform/window/window_presenter.hpp"
 
 namespace velmora::gpu {
 
@@ -29,6 +27,9 @@ std::string_view surface_error_name(SurfaceError error) {
 
 struct SurfaceTarget::State {
   Instance instance;
+  // Declared before the surface, so released after it: the library's surface must not outlive
+  // the device it was configured with (on Windows its release then reads freed memory).
+  Device device;
   Surface surface;
   platform::NativeWindow window;
   PresentPath path = PresentPath::DawnSurface;
@@ -36,7 +37,6 @@ struct SurfaceTarget::State {
   std::vector<PresentMode> present_modes;
   std::vector<abi::CompositeAlphaMode> alpha_modes;
 
-  Device device;
   SurfaceConfig config;
   bool configured = false;
   Texture frame_texture;  // the library's texture acquired last
@@ -50,9 +50,7 @@ struct SurfaceTarget::State {
   Buffer readback;
   bool copy_recorded = false;       // the frame's encoder carries the read-back copy or last pass
   bool offscreen_acquired = false;  // since the offscreen texture was made
-#ifndef _WIN32
-  std::unique_ptr<platform::X11Presenter> presenter;
-#endif
+  std::unique_ptr<platform::WindowPresenter> presenter;
 };
 
 SurfaceTarget::SurfaceTarget(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -100,14 +98,15 @@ std::vector<TextureFormat> srgb_first(std::vector<TextureFormat> formats) {
 
 std::vector<TextureFormat> SurfaceTarget::formats(const Adapter& adapter) {
   State& s = *state_;
+  // This library's swapchains are opaque on Vulkan and on Windows (a layered window takes its
+  // pixels only through UpdateLayeredWindow): with per-pixel transparency we present ourselves.
 #ifdef _WIN32
-  s.path = PresentPath::DawnSurface;  // every back end presents through the library's surface
+  const bool opaque_swapchain = true;
 #else
-  const AdapterInfo info = adapter.info();
-  // This library's Vulkan swapchain is always opaque: with an alpha visual we present ourselves.
-  s.path = info.backend == BackendType::Vulkan && s.window.argb_visual ? PresentPath::WindowCopy
-                                                                       : PresentPath::DawnSurface;
+  const bool opaque_swapchain = adapter.info().backend == BackendType::Vulkan;
 #endif
+  s.path =
+      opaque_swapchain && s.window.argb_visual ? PresentPath::WindowCopy : PresentPath::DawnSurface;
   s.formats.clear();
   s.present_modes.clear();
   s.alpha_modes.clear();
@@ -153,10 +152,7 @@ void SurfaceTarget::configure(const Device& device, const SurfaceConfig& config)
     s.readback = device.create_buffer(
         {"window frame readback", buffer_usage::CopyDst | buffer_usage::MapRead,
          static_cast<uint64_t>(padded_bytes_per_row(config.width)) * config.height});
-#ifndef _WIN32
-    if (!s.presenter)
-      s.presenter = std::make_unique<platform::X11Presenter>(s.window.display, s.window.window);
-#endif
+    if (!s.presenter) s.presenter = std::make_unique<platform::WindowPresenter>(s.window);
     s.configured = true;
     return;
   }
@@ -263,13 +259,8 @@ Result<void, SurfaceError> SurfaceTarget::present() {
   }
   s.copy_recorded = false;
   if (!s.device.map_buffer(s.readback, MapMode::Read, 0, size)) return err(SurfaceError::Lost);
-  [[maybe_unused]] const auto* pixels =
-      static_cast<const uint8_t*>(s.readback.const_mapped_range(0, size));
-#ifdef _WIN32
-  const bool shown = false;  // the copy path is never chosen here
-#else
+  const auto* pixels = static_cast<const uint8_t*>(s.readback.const_mapped_range(0, size));
   const bool shown = pixels && s.presenter->put(pixels, s.config.width, s.config.height, row);
-#endif
   s.readback.unmap();
   if (!shown) return err(SurfaceError::OutOfMemory);
   return {};

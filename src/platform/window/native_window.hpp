@@ -13,7 +13,8 @@ struct NativeWindow {
   void* display = nullptr;  // the X11 Display* the window lives on
   uint64_t window = 0;      // the X11 window id
 #endif
-  bool argb_visual = false;  // the window has a 32-bit visual with alpha (per-pixel transparency)
+  // Per-pixel transparency: on X11 a 32-bit visual with alpha, on Windows a layered window.
+  bool argb_visual = false;
 };
 
 }  // namespace velmora::platform

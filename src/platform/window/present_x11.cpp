@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "platform/window/premultiply_rows.hpp"
+
 namespace velmora::platform {
 namespace {
 
@@ -18,23 +20,6 @@ bool g_attach_failed = false;
 int note_attach_error(Display*, XErrorEvent*) {
   g_attach_failed = true;
   return 0;
-}
-
-// c * a / 255, rounded to nearest, exactly, for bytes c and a.
-uint8_t times_alpha(uint32_t c, uint32_t a) {
-  const uint32_t t = c * a + 128;
-  return static_cast<uint8_t>((t + (t >> 8)) >> 8);
-}
-
-// One row of B,G,R,A pixels with each colour byte multiplied by the pixel's alpha.
-void premultiply_row(const uint8_t* in, uint8_t* out, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
-    const uint32_t a = in[3];
-    out[0] = times_alpha(in[0], a);
-    out[1] = times_alpha(in[1], a);
-    out[2] = times_alpha(in[2], a);
-    out[3] = static_cast<uint8_t>(a);
-  }
 }
 
 }  // namespace
@@ -95,10 +80,10 @@ struct X11Presenter::State {
   }
 };
 
-X11Presenter::X11Presenter(void* display, uint64_t window) : state_(std::make_unique<State>()) {
+X11Presenter::X11Presenter(const NativeWindow& window) : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.display = static_cast<Display*>(display);
-  s.window = static_cast<Window>(window);
+  s.display = static_cast<Display*>(window.display);
+  s.window = static_cast<Window>(window.window);
   XWindowAttributes attributes{};
   XGetWindowAttributes(s.display, s.window, &attributes);
   s.visual = attributes.visual;
@@ -124,18 +109,13 @@ bool X11Presenter::put(const uint8_t* bgra, uint32_t width, uint32_t height, uin
     s.shm_available = false;  // fall back to XPutImage from now on
 
   if (s.shm_available) {
-    for (uint32_t y = 0; y < height; ++y)
-      premultiply_row(bgra + static_cast<size_t>(y) * stride,
-                      reinterpret_cast<uint8_t*>(s.image->data) +
-                          static_cast<size_t>(y) * s.image->bytes_per_line,
-                      width);
+    premultiply_rows(bgra, stride, reinterpret_cast<uint8_t*>(s.image->data),
+                     static_cast<uint32_t>(s.image->bytes_per_line), width, height);
     XShmPutImage(s.display, s.window, s.gc, s.image, 0, 0, 0, 0, width, height, False);
   } else {
     s.plain.resize(static_cast<size_t>(width) * height * 4);
-    for (uint32_t y = 0; y < height; ++y)
-      premultiply_row(bgra + static_cast<size_t>(y) * stride,
-                      reinterpret_cast<uint8_t*>(&s.plain[static_cast<size_t>(y) * width * 4]),
-                      width);
+    premultiply_rows(bgra, stride, reinterpret_cast<uint8_t*>(s.plain.data()), width * 4, width,
+                     height);
     XImage* image = XCreateImage(s.display, s.visual, s.depth, ZPixmap, 0, s.plain.data(), width,
                                  height, 32, static_cast<int>(width * 4));
     if (!image) return false;

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/window/native_window.hpp"
+
 namespace velmora::platform {
 
 class X11Presenter {
  public:
-  X11Presenter(void* display, uint64_t window);
+  explicit X11Presenter(const NativeWindow& window);
   ~X11Presenter();
   X11Presenter(const X11Presenter&) = delete;
   X11Presenter& operator=(const X11Presenter&) = delete;

@@ -84,7 +84,7 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
   const EventTypes types = event_types();
   w->user_event_type_ = types.user;
   w->redraw_event_type_ = types.redraw;
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  Uint32 flags = window_system::creation_flags(argb);
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
@@ -94,9 +94,10 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return err(why);
   }
-  auto checked = window_system::check_window(w->window_, argb);
+  auto checked = window_system::check_window(w->window_, argb, options.resizable);
   if (!checked) return err(checked.error());
   w->argb_visual_ = checked.value();
+  SDL_ShowWindow(w->window_);  // if it is not shown yet
   return w;
 }
 

@@ -11,13 +11,18 @@
 
 namespace velmora::platform::window_system {
 
-// Hints given before SDL's video starts. True when a visual with alpha was chosen for the
-// window (only asked for when `transparent`).
+// Hints given before SDL's video starts. True when per-pixel transparency was chosen for the
+// window (only asked for when `transparent`): a visual with alpha on X11, a layered window on
+// Windows.
 bool prepare_video(bool transparent);
 // Why SDL's video would not start, from SDL's error text.
 std::string video_failure();
-// Checks that `window` runs on the expected driver; whether it really got the alpha visual.
-etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen);
+// SDL's flags for the new window beyond the options' own (resizable, always on top).
+Uint32 creation_flags(bool argb_chosen);
+// Checks that `window` runs on the expected driver and finishes what the system needs for
+// per-pixel transparency (`resizable` as the options say); whether the window has it. The caller
+// shows the window afterwards.
+etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen, bool resizable);
 NativeWindow native_handles(SDL_Window* window, bool argb_visual);
 // The window's scale factor: physical pixels per logical pixel.
 double scale_factor(SDL_Window* window);

@@ -57,7 +57,11 @@ std::string video_failure() {
   return why + ": cannot open display \"" + XDisplayName(nullptr) + "\"";
 }
 
-etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen) {
+Uint32 creation_flags(bool) {
+  return SDL_WINDOW_SHOWN;
+}
+
+etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen, bool) {
   SDL_SysWMinfo info;
   if (!x11_info(window, info)) return etw::err(std::string("the window is not an X11 window"));
   XWindowAttributes attributes{};

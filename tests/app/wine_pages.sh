@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The Windows program's window under Wine, on a virtual display with a compositor over a plain
+# grey (128) desktop: velmora_scripted (a 60 frames a second target presents from the start)
+# shows the Main page with 60.00 over its background (0, 0, 0, 0.25), which the desktop makes 96
+# inside the graph's outline; real clicks on "Config", the program list, its option and "Main"
+# reach the pages; closing the window ends the program with status 0.
+#   wine_pages.sh BIN_DIR LINUX_BUILD XENV [SHOTS]
+# BIN_DIR holds velmora_scripted.exe and its DLLs; LINUX_BUILD the Linux helpers
+# (send_close_request, read_shown_values); with SHOTS (a folder) the screenshots are kept there.
+# Runs in the Wine prefix of VELMORA_WINEPREFIX (see tests/support/wine_run.sh).
+set -euo pipefail
+BIN=$1 LINUX=$2 XENV=$3 SHOTS=${4:-}
+SEND_CLOSE=$LINUX/tests/app/send_close_request
+READ_VALUES=$LINUX/tests/app/read_shown_values
+WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
+source "$(dirname "$0")/e2e_lib.sh"
+export XENV_DESKTOP=grey
+e2e_setup
+unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
+
+mkdir -p "$WORK/app"
+(cd "$WORK/app" && exec "$WINE_RUN" "$BIN/velmora_scripted.exe" >"$WORK/app.out" 2>"$WORK/app.err") &
+PID=$!
+PIDS="$PID"
+
+# The only window of that name shown on this private display (Wine makes a layered window's X
+# window anew once it gets its first pixels).
+program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
+wait_until 60 program_window || fail "no window within 60 s"
+window=$(program_window)
+geometry=$(xwininfo -id "$window")
+left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
+top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+size="$(awk '/Width:/ { print $2 }' <<<"$geometry")x$(awk '/Height:/ { print $2 }' <<<"$geometry")"
+[ "$size" = 240x120 ] || fail "the window is $size, not 240 x 120"
+
+click() { # click X Y: a left click at a point of the window (its own pixels, scale 1)
+  xdotool mousemove $((left + $1)) $((top + $2)) click 1
+  sleep 0.6
+}
+shot() { # shot NAME: the window's pixels in $WORK/NAME.png
+  import -window root "$WORK/root.png"
+  convert "$WORK/root.png" -crop "240x120+$left+$top" +repage "$WORK/$1.png"
+  [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/wine_$1.png"
+}
+shown_values() { # the two values of the Main page's top row, right of the record button
+  # The reader takes white text over black: the background's 96 becomes 0.
+  convert "$WORK/$1.png" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 "$WORK/$1.ppm"
+  "$READ_VALUES" "$WORK/$1.ppm"
+}
+# dark NAME W H X Y: whether most of that rectangle is darker than the background (the dark
+# boxes of the Config page's fields and lists); light NAME ...: whether almost none of it is.
+dark_share() {
+  convert "$WORK/$1.png" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 27% \
+    -negate -format '%[fx:mean]' info:
+}
+dark() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s > 0.5) }'; }
+light() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s < 0.05) }'; }
+PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background on Main
+OPTION_ROW="76 17 100 46"  # the list's open option; background beside the encoding's box
+main_shows_60() { shot main && [ "$(shown_values main)" = "60.00 60.00" ]; }
+
+wait_until 30 main_shows_60 || fail "Main shows $(shown_values main), not 60.00 60.00"
+# Inside the outline, below the graph's line at 60: nothing but the background. Every pixel is
+# 128 * 0.75 = 96, within 3.
+convert "$WORK/main.png" -crop 200x55+20+40 +repage -depth 8 -format %c histogram:info: |
+  sed -E 's/^ *([0-9]+): \(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3 \4/' >"$WORK/background.txt"
+awk '{ for (i = 2; i <= 4; i++) if ($i < 93 || $i > 99) bad += $1; n += $1 }
+  END { exit !(n == 11000 && bad == 0) }' "$WORK/background.txt" ||
+  fail "the background inside the outline is not 96: $(sort -rn "$WORK/background.txt" | head -3 | tr '\n' ';')"
+echo "Main: 60.00 60.00 over the background at $(sort -rn "$WORK/background.txt" | head -1 | cut -d' ' -f2-)"
+
+light main $PROGRAM_BOX || fail "Main shows more than its values and graph"
+click 225 113 # "Config", bottom right
+shot config
+dark config $PROGRAM_BOX || fail "a click on Config did not open the Config page"
+light config $OPTION_ROW || fail "the Config page opened with its program list open"
+click 100 34 # the program list
+shot list_open
+dark list_open $OPTION_ROW || fail "a click on the program list did not open it"
+click 100 54 # its option: the scripted target, the only program that presents
+click 10 113 # "Main", bottom left
+shot main_again
+light main_again $PROGRAM_BOX || fail "a click on Main did not go back to Main"
+[ "$(shown_values main_again)" = "60.00 60.00" ] || fail "Main shows $(shown_values main_again)"
+
+# Wine may have made the window's X window anew meanwhile.
+window=$(program_window) || fail "the window went away"
+"$SEND_CLOSE" "$window"
+status=0
+wait_exit "$PID" 20 || status=$?
+[ "$status" = 0 ] || fail "exit status $status"
+grep -q '^scripted_game.exeを測定します$' "$WORK/app/syslog.txt" ||
+  fail "the program list's choice did not reach the settings"
+echo "wine pages: ok (Main, Config, program list, Main; exit 0)"
