@@ -116,8 +116,8 @@ TEST(TimerLoop, RunsUntilTheStopFlagThenPrintsItsLine) {
 
 // Around the spin margin too: the coarse sleep must never take the place of the spin.
 TEST(PreciseSleep, NeverEndsBeforeItsDeadline) {
-  raise_timer_resolution();
-  for (const int us : {0, 1, 20, 49, 50, 51, 120, 200, 2'000, 16'666}) {
+  const RaisedTimerResolution resolution;
+  for (const int us : {0, 1, 20, 49, 50, 51, 120, 149, 150, 151, 200, 2'000, 16'666}) {
     for (int round = 0; round < 5; ++round) {
       const auto start = MonoClock::now();
       precise_sleep(microseconds(us));
