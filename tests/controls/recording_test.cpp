@@ -89,7 +89,9 @@ TEST_F(RecordingTest, ThreeValuesGiveTheFileAndTheSummary) {
   }
 }
 
-// The console line is the path in its quoted form, whatever the folder's name holds.
+// The console line is the path in its quoted form, whatever the folder's name holds (Windows
+// takes none of these characters in a name).
+#ifndef _WIN32
 TEST_F(RecordingTest, TheConsoleQuotesThePathsBackslashesQuotesAndControlCharacters) {
   ASSERT_EQ(dir.path().string().find_first_of("\\\"\t"), std::string::npos);
   const fs::path odd = dir.path() / "back\\slash \"quoted\"\ttab";
@@ -105,6 +107,7 @@ TEST_F(RecordingTest, TheConsoleQuotesThePathsBackslashesQuotesAndControlCharact
                          files[0].filename().string() + "\"\n");
   fs::current_path(dir.path());
 }
+#endif
 
 TEST_F(RecordingTest, ARecordingWithoutFiniteValuesWritesNothing) {
   {

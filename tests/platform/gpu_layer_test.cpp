@@ -2,7 +2,9 @@
 // display. Renders offscreen and reads the pixels back.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <link.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -241,6 +243,7 @@ TEST_P(GpuLayer, PipelinesCanBeBuiltFromSeveralThreads) {
   }
 }
 
+#ifndef _WIN32
 bool egl_is_mapped() {
   bool found = false;
   dl_iterate_phdr(
@@ -261,6 +264,7 @@ TEST_P(GpuLayer, EglStaysLoadedAfterTheLastInstance) {
   gpu.reset();
   EXPECT_TRUE(egl_is_mapped());
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     , GpuLayer,

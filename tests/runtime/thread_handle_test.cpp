@@ -32,6 +32,9 @@ TEST(ThreadHandle, JoinCarriesTheTextOfTheExceptionThatEndedTheBody) {
   EXPECT_EQ(odd_joined.error(), "unknown exception");
 }
 
+// Linux keeps 15 bytes of a name; on Windows the name is the thread's description, which the
+// Windows tests read back.
+#ifndef _WIN32
 TEST(ThreadHandle, TheThreadCarriesItsNameCutToWhatLinuxKeeps) {
   std::string seen, seen_long;
   auto named = ThreadHandle::spawn("create_mesh", [&] { seen = this_thread_name(); });
@@ -43,6 +46,7 @@ TEST(ThreadHandle, TheThreadCarriesItsNameCutToWhatLinuxKeeps) {
   EXPECT_EQ(seen_long, "a_rather_long_t");
   EXPECT_EQ(named.name(), "create_mesh");
 }
+#endif
 
 }  // namespace
 }  // namespace velmora
