@@ -1,5 +1,7 @@
 #include "controls/result_file.hpp"
 
+#include <atomic>
+#include <cerrno>
 #include <system_error>
 
 #include "controls/result_file_os.hpp"
@@ -7,6 +9,21 @@
 namespace velmora {
 
 namespace {
+
+// A new hidden file in `folder`, named after `name`, holding `bytes` on disk. Made exclusively,
+// so it is never someone else's; on an error nothing is left behind.
+etw::Result<std::filesystem::path, RecordingError> write_temp_file(
+    const std::filesystem::path& folder, const std::string& name, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path path = folder / ("." + name + "." + std::to_string(os::process_id()) +
+                                           "." + std::to_string(counter++) + ".tmp");
+    auto written = os::write_new(path, bytes);
+    if (!written) return etw::err(written.error());
+    if (written.value() == Placed::Done) return path;
+  }
+  return etw::err(RecordingError{std::generic_category().message(EEXIST)});
+}
 
 // For a file system that can neither rename without replacing nor link: the first free name
 // from `seconds` on, made exclusively and written anew.
@@ -39,7 +56,7 @@ etw::Result<std::filesystem::path, RecordingError> write_result_file(std::string
   if (ec) return etw::err(RecordingError{ec.message()});
   if (auto failure = os::ensure_folder(folder)) return etw::err(*failure);
 
-  auto temp = os::write_temp_file(folder, result_file_name(unix_seconds), bytes);
+  auto temp = write_temp_file(folder, result_file_name(unix_seconds), bytes);
   if (!temp) return etw::err(temp.error());
   const std::filesystem::path& finished = temp.value();
   for (int64_t seconds = unix_seconds;; ++seconds) {

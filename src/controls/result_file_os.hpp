@@ -13,10 +13,8 @@ namespace velmora::os {
 // Makes `folder` when nothing of that name exists; one made by someone else meanwhile serves.
 std::optional<RecordingError> ensure_folder(const std::filesystem::path& folder);
 
-// A new hidden file in `folder`, named after `name`, holding `bytes` on disk, closed. On an error
-// nothing is left behind.
-etw::Result<std::filesystem::path, RecordingError> write_temp_file(
-    const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+// This process's number, which keeps its temporary files apart from other processes'.
+unsigned long process_id();
 
 // The system's forms of the calls in ResultFileCalls.
 etw::Result<Placed, RecordingError> move_without_replacing(const std::filesystem::path& from,

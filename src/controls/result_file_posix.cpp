@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -59,19 +58,8 @@ etw::Result<Placed, RecordingError> write_new(const std::filesystem::path& path,
   return Placed::Done;
 }
 
-// Made exclusively so it is never someone else's.
-etw::Result<std::filesystem::path, RecordingError> write_temp_file(
-    const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path path =
-        folder / ("." + std::string(name) + "." + std::to_string(::getpid()) + "." +
-                  std::to_string(counter++) + ".tmp");
-    auto written = write_new(path, bytes);
-    if (!written) return etw::err(written.error());
-    if (written.value() == Placed::Done) return path;
-  }
-  return etw::err(os_error(EEXIST));
+unsigned long process_id() {
+  return ::getpid();
 }
 
 // File systems without the no-replace rename get a hard link instead.

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "controls/result_file_os.hpp"
 #include "platform/win/wide_text.hpp"
@@ -56,19 +55,8 @@ etw::Result<Placed, RecordingError> write_new(const std::filesystem::path& path,
   return Placed::Done;
 }
 
-// Made with CREATE_NEW so it is never someone else's.
-etw::Result<std::filesystem::path, RecordingError> write_temp_file(
-    const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path path =
-        folder / (L"." + win::widen(name) + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
-                  std::to_wstring(counter++) + L".tmp");
-    auto written = write_new(path, bytes);
-    if (!written) return etw::err(written.error());
-    if (written.value() == Placed::Done) return path;
-  }
-  return etw::err(os_error(ERROR_FILE_EXISTS));
+unsigned long process_id() {
+  return GetCurrentProcessId();
 }
 
 etw::Result<Placed, RecordingError> move_without_replacing(const std::filesystem::path& from,

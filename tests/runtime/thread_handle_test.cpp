@@ -9,12 +9,6 @@
 namespace velmora {
 namespace {
 
-std::string this_thread_name() {
-  char name[16] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
-}
-
 TEST(ThreadHandle, JoinSucceedsWhenTheBodyReturns) {
   auto thread = ThreadHandle::spawn("worker", [] {});
   EXPECT_TRUE(thread.join().ok());
@@ -35,6 +29,12 @@ TEST(ThreadHandle, JoinCarriesTheTextOfTheExceptionThatEndedTheBody) {
 // Linux keeps 15 bytes of a name; on Windows the name is the thread's description, which the
 // Windows tests read back.
 #ifndef _WIN32
+std::string this_thread_name() {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
+
 TEST(ThreadHandle, TheThreadCarriesItsNameCutToWhatLinuxKeeps) {
   std::string seen, seen_long;
   auto named = ThreadHandle::spawn("create_mesh", [&] { seen = this_thread_name(); });
