@@ -1,9 +1,10 @@
 #include "scene/layers/mesh_triangulation.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace velmora {
@@ -78,7 +79,7 @@ std::string debug_entry(const Entry& e) {
 // distance sorts after every number.
 bool nearer(const Entry& a, const Entry& b) {
   if (std::isnan(a.distance) || std::isnan(b.distance)) {
-    std::printf("a: %s, b: %s\n", debug_entry(a).c_str(), debug_entry(b).c_str());
+    fmt::print("a: {}, b: {}\n", debug_entry(a), debug_entry(b));
     return !std::isnan(a.distance) && std::isnan(b.distance);
   }
   return a.distance < b.distance;
@@ -156,7 +157,7 @@ class EarClipper {
     collinear_streak_ = cross == 0.0f ? collinear_streak_ + 1 : 0;
 
     if (angle >= kStraightAngle) {
-      std::printf("is_reflex: %s\n", plain_float(cross).c_str());
+      fmt::print("is_reflex: {}\n", plain_float(cross));
       return false;
     }
 
