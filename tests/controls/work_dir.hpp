@@ -58,15 +58,4 @@ inline std::vector<std::filesystem::path> result_files() {
   return files;
 }
 
-// The console line of a written result file: its absolute path quoted, a backslash (Windows'
-// separator) escaped as in any quoted text.
-inline std::string printed_path(const std::filesystem::path& file) {
-  std::string quoted = "\"";
-  for (char c : std::filesystem::absolute(file).string()) {
-    if (c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"\n";
-}
-
 }  // namespace velmora::testing
