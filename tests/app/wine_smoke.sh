@@ -32,13 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$WORK"/*.out "$WORK"/*.err "$WORK"/*/syslog.txt; do
-    [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
+# fail and wait_exit.
+source "$HERE/e2e_lib.sh"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -54,19 +49,9 @@ start() {
 # The program's window: the one named "Velmora" (one program runs at a time here).
 window_id() { xdotool search --name '^Velmora$' 2>/dev/null | head -n1 || true; }
 
-# wait_exit PID SECONDS: the exit status, or fails after SECONDS.
-wait_exit() {
-  local deadline=$(($(now_ms) + $2 * 1000))
-  while kill -0 "$1" 2>/dev/null; do
-    (($(now_ms) < deadline)) || fail "process $1 still running after $2 s"
-    sleep 0.05
-  done
-  wait "$1" && return 0 || return $?
-}
-
-# in_order FILE PATTERN...: lines matching each extended regular expression, in this order. The
-# console's lines end in CR LF on Windows.
-in_order() {
+# matching_in_order FILE PATTERN...: lines matching each extended regular expression, in this
+# order. The console's lines end in CR LF on Windows.
+matching_in_order() {
   local file=$1; shift
   tr -d '\r' <"$file" |
     awk -v n=$# 'BEGIN { for (i = 1; i < ARGC; i++) want[i] = ARGV[i]; ARGC = 1; k = 1 }
@@ -107,6 +92,18 @@ first_frame() {
   return 1
 }
 
+# wait_window WHAT: the id of the program's window once it appears, in $id; fails when the
+# program ($PID) ends first or after 60 s.
+wait_window() {
+  local deadline=$(($(now_ms) + 60000))
+  id=
+  until id=$(window_id) && [ -n "$id" ]; do
+    kill -0 "$PID" 2>/dev/null || fail "$1 ended before its window appeared"
+    (($(now_ms) < deadline)) || fail "$1: no window within 60 s"
+    sleep 0.02
+  done
+}
+
 # ---- 1. the real program: it stops at the consumer, which Wine refuses -------------------------
 start real env WINEDEBUG=-all,fixme+eventlog,fixme+advapi "$WINE_RUN" "$WIN_BIN/velmora.exe"
 seen=
@@ -123,9 +120,10 @@ wait_exit "$PID" 30 || status=$?
 [ -n "$seen" ] || fail "velmora.exe: no window appeared"
 [ "$seen" = 240x120 ] || fail "velmora.exe: the window is $seen, not 240x120"
 [ "$status" = 1 ] || fail "velmora.exe: exit status $status, not 1"
-in_order "$WORK/real.out" '^dawn [0-9.]+ms$' '^built pipelines: [0-9.]+ms$' '^"CurrentSession"$'
-in_order "$WORK/real.err" 'ControlTraceA .*"CurrentSession"' 'StartTraceA .*"CurrentSession"' \
-  'EnableTraceEx2 ' 'OpenTraceA '
+matching_in_order "$WORK/real.out" '^dawn [0-9.]+ms$' '^built pipelines: [0-9.]+ms$' \
+  '^"CurrentSession"$'
+matching_in_order "$WORK/real.err" 'ControlTraceA .*"CurrentSession"' \
+  'StartTraceA .*"CurrentSession"' 'EnableTraceEx2 ' 'OpenTraceA '
 [ "$(tr -d '\r' <"$WORK/real.err" | grep -Ev ':(fixme|err):|^wine client error' | tail -n1)" = \
   "Error: ErrorAccessDenied" ] || fail "velmora.exe: the error stream does not end with the consumer's error"
 echo "wine smoke: velmora.exe showed its 240x120 window and stopped at the consumer (status 1): ok"
@@ -136,12 +134,7 @@ printf 'api = "vulkan"\nprovider = "default"\nencode = "UTF-8"\n\n[fps_threshold
   >"$WORK/linux/config.toml"
 STARTED=$(now_ms)
 start linux "$LINUX_BUILD/src/velmora"
-deadline=$(($(now_ms) + 60000))
-until id=$(window_id) && [ -n "$id" ]; do
-  kill -0 "$PID" 2>/dev/null || fail "the Linux program ended before its window appeared"
-  (($(now_ms) < deadline)) || fail "the Linux program: no window within 60 s"
-  sleep 0.02
-done
+wait_window "the Linux program"
 linux_first=$(first_frame "$id") || fail "the Linux program drew no frame within 60 s"
 "$SEND_CLOSE" "$id" || true
 wait_exit "$PID" 30 || true
@@ -154,13 +147,7 @@ mkdir -p "$WORK/scripted"
 cp "$WORK/linux/config.toml" "$WORK/scripted/config.toml"
 STARTED=$(now_ms)
 start scripted "$WINE_RUN" "$WIN_BIN/velmora_scripted.exe"
-deadline=$(($(now_ms) + 60000))
-id=
-until id=$(window_id) && [ -n "$id" ]; do
-  kill -0 "$PID" 2>/dev/null || fail "velmora_scripted.exe ended before its window appeared"
-  (($(now_ms) < deadline)) || fail "velmora_scripted.exe: no window within 60 s"
-  sleep 0.02
-done
+wait_window velmora_scripted.exe
 wine_first=$(first_frame "$id") || fail "velmora_scripted.exe drew no frame within 60 s"
 echo "wine smoke: first frame after start: Wine ${wine_first} ms, Linux ${linux_first} ms," \
   "ratio $(awk -v w="$wine_first" -v l="$linux_first" 'BEGIN { printf "%.2f", w / l }')" \
@@ -195,7 +182,8 @@ wait_exit "$PID" 30 || status=$?
 [ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after the close request"
 log="$WORK/scripted/syslog.txt"
 [ -f "$log" ] || fail "velmora_scripted.exe wrote no syslog.txt"
-in_order "$log" '^window: 初期化しました\([0-9]+ms\)$' '^device: ' '^backend API: Vulkan$' \
+matching_in_order "$log" '^window: 初期化しました\([0-9]+ms\)$' '^device: ' \
+  '^backend API: Vulkan$' \
   '^pass1: sessionを初期化しました$' '^pass2$' '^pass3: sessionを開始しました$' \
   '^pass4: provider\(default\)を有効にしました$' '^pass5: loggerを初期化しました$' '^pass6$' '^pass7$' \
   '^終了メッセージを送信しました。$'
