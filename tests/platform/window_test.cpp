@@ -62,6 +62,13 @@ TEST(Window, HasTheProgramsAttributes) {
   EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
   EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
 #endif
+#ifdef _WIN32
+  // Under Wine a layered window gets an X window of its own once it is shown, and its on-top
+  // state settles through the window manager a moment later: waited for while events are pumped.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!is_always_on_top(window->native()) && std::chrono::steady_clock::now() < give_up)
+    pump(*window, std::chrono::milliseconds(50));
+#endif
   EXPECT_TRUE(is_always_on_top(window->native()));
   EXPECT_DOUBLE_EQ(window->scale_factor(), 1.0);  // the virtual display runs at 96 dpi
 }
