@@ -3,8 +3,12 @@
 # number it picks itself (-displayfd, so parallel runs never collide), openbox as window manager,
 # a full-screen checker-patterned window as the desktop, and xcompmgr as compositor.
 #
-#   xenv.sh start        starts everything and prints the display (":N")
-#   xenv.sh stop :N      stops what `start` started for that display
+#   xenv.sh start                  starts everything and prints the display (":N")
+#   xenv.sh stop :N                stops what `start` started for that display
+#   xenv.sh shot :N OUT [WxH+X+Y]  the screen as shown (composited), or that part of it, as an image
+#
+# A shot reads the server's framebuffer from the file Xvfb keeps it in (-fbdir): it asks nothing of
+# the server, so it can neither hold the display nor wait on a client that is drawing.
 #
 # A start waits for each piece to be up before the next. A start whose server or window manager
 # went away meanwhile is begun again, up to three times in all; a start that fails says which
@@ -108,6 +112,7 @@ attempt() { # one start; on success $display is the running display
   # -noreset: the server would otherwise start over each time its last client leaves, which the
   # short-lived probes below do; a client arriving then meets a server in the middle of a reset.
   Xvfb -displayfd 9 -screen 0 "${size}x24" +extension COMPOSITE -nolisten tcp -noreset \
+    -fbdir "$folder" -nocursor \
     9>"$folder/display" >"$folder/xvfb.log" 2>&1 </dev/null &
   xvfb=$!
   record "$xvfb"
@@ -242,11 +247,29 @@ stop() {
   if still_server; then kill -9 "$server" 2>/dev/null || true; fi
 }
 
+shot() { # shot :N OUT [GEOMETRY]
+  local frame
+  frame="$(state_dir "$1")/Xvfb_screen0"
+  [ -f "$frame" ] || { echo "xenv: no framebuffer file for display $1 ($frame)" >&2; return 1; }
+  local crop=()
+  [ -z "${3:-}" ] || crop=(-crop "$3" +repage)
+  # The file is the live framebuffer: a copy first, so the picture is of one moment.
+  local copy
+  copy=$(mktemp "${TMPDIR:-/tmp}/velmora-xenv-shot.XXXXXX")
+  if ! cp "$frame" "$copy" || ! timeout 30 convert "xwd:$copy" "${crop[@]}" "$2"; then
+    rm -f "$copy"
+    echo "xenv: the screenshot of $1 failed" >&2
+    return 1
+  fi
+  rm -f "$copy"
+}
+
 case "${1:-}" in
   start) start ;;
   stop) stop "${2:?usage: xenv.sh stop :N}" ;;
+  shot) shot "${2:?usage: xenv.sh shot :N OUT [WxH+X+Y]}" "${3:?usage: xenv.sh shot :N OUT [WxH+X+Y]}" "${4:-}" ;;
   *)
-    echo "usage: xenv.sh start | stop :N" >&2
+    echo "usage: xenv.sh start | stop :N | shot :N OUT [WxH+X+Y]" >&2
     exit 2
     ;;
 esac
