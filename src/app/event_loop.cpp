@@ -142,8 +142,8 @@ void on_redraw(EventLoopState& s, ControlFlow& flow) {
   {
     std::lock_guard lock(s.program_state->mutex);
     const Controls& controls = s.program_state->value.program();
-    const FrameLook look{clear_color(controls.background),
-                         controls.current_page == kMainPageIndex && !s.scene.layers.empty()};
+    const FrameLook look =
+        frame_look(controls.background, controls.current_page, !s.scene.layers.empty());
     draw =
         !s.held_frame.shows(look, frame.kept) ||
         !s.renderer->draws_same(s.viewport, s.program_state->value.primitive(), s.debug.overlay());

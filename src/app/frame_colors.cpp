@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "controls/controls.hpp"
+
 namespace velmora {
 
 gpu::BackendSet backend_set(Backend backend) {
@@ -28,6 +30,10 @@ double linear(float c) {
 gpu::Color clear_color(const ui::Color& background) {
   return {linear(background.r), linear(background.g), linear(background.b),
           static_cast<double>(background.a)};
+}
+
+FrameLook frame_look(const ui::Color& background, uint32_t current_page, bool has_layers) {
+  return {clear_color(background), current_page == kMainPageIndex && has_layers};
 }
 
 }  // namespace velmora

@@ -3,7 +3,8 @@
 # style in "config.toml": exit status 0, the shutdown's console lines in order, the back end named
 # in "syslog.txt" and no GPU error. The "default" back end's one case starts without
 # "config.toml" and checks the system log's start-up lines and "syslog.txt" ending with the
-# shutdown's lines. The waits are generous: the runs share the machine with the rest of the suite.
+# shutdown's lines; with the two mesh styles "syslog.txt" ends with the mesh layer's lines. The
+# waits are generous: the runs share the machine with the rest of the suite.
 #   e2e_close.sh VELMORA SEND_CLOSE XENV default|vulkan|dx11
 set -euo pipefail
 VELMORA=$1 SEND_CLOSE=$2 XENV=$3 BACKEND=$4
@@ -76,6 +77,19 @@ check_start_and_end_of_log() {
     "proctraceスレッドを正常に終了しました。"
 }
 
+# The mesh styles' layer reports its threads' ends when the shutdown drops it, before
+# "syslog.txt" is written: the file ends with those lines.
+check_mesh_drop_in_log() {
+  local log="$WORK/$1/syslog.txt"
+  [ "$(tail -n5 "$log")" = "$(printf '%s\n' \
+    "proctraceスレッドを正常に終了しました。" \
+    "catmull スレッドを正常に終了しました。" \
+    "integrate スレッドを正常に終了しました。" \
+    "create_mesh スレッドを正常に終了しました。" \
+    "終了処理を完了しました。")" ] ||
+    fail "$1: syslog.txt does not end with the mesh layer's lines: $(tail -n5 "$log" | tr '\n' '|')"
+}
+
 e2e_setup
 ran=0
 while read -r api chart word; do
@@ -88,6 +102,9 @@ while read -r api chart word; do
   close_run "$name"
   grep -qx "backend API: $word" "$WORK/$name/syslog.txt" || fail "$name: not on $word"
   [ "$chart" != none ] || check_start_and_end_of_log "$name"
+  case $chart in
+    cpu_mesh | lazy_cpu_mesh) check_mesh_drop_in_log "$name" ;;
+  esac
   echo "$name: ok"
   ran=$((ran + 1))
 done < <(cases)

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "fake_trace_api.hpp"
+#include "scene/layers/mesh_workers.hpp"
 
 namespace velmora {
 namespace {
@@ -77,10 +80,13 @@ class Shutdown : public testing::Test {
     etw::log_line(*s.sys_log, "--");
   }
 
-  std::string run() {
+  std::string run(const std::function<void()>& clear_layers = {}) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    shutdown(s, flow, [this] { ++layers_cleared; });
+    shutdown(s, flow, [this, &clear_layers] {
+      ++layers_cleared;
+      if (clear_layers) clear_layers();
+    });
     testing::internal::GetCapturedStderr();
     return testing::internal::GetCapturedStdout();
   }
@@ -133,6 +139,21 @@ TEST_F(Shutdown, ANormalCloseReportsEveryStepInOrder) {
   ASSERT_FALSE(fake.state().calls.empty());
   EXPECT_EQ(fake.state().calls.back().control_code, 0u);
   EXPECT_TRUE(fake.state().calls.back().provider == etw::guids::kDxgKrnl);
+}
+
+// The mesh layer's workers report their ends into the system log when the layers are cleared;
+// the file is written after that, so it holds their lines last.
+TEST_F(Shutdown, TheFileHoldsTheLinesOfTheLayersDrop) {
+  start();
+  std::unique_ptr<MeshWorkers> mesh = start_mesh_workers(s.sys_log).workers;
+  run([&mesh] { mesh.reset(); });
+  EXPECT_TRUE(
+      syslog_tail().ends_with("proctraceスレッドを正常に終了しました。\n"
+                              "catmull スレッドを正常に終了しました。\n"
+                              "integrate スレッドを正常に終了しました。\n"
+                              "create_mesh スレッドを正常に終了しました。\n"
+                              "終了処理を完了しました。\n"))
+      << syslog_tail();
 }
 
 TEST_F(Shutdown, FailuresAreReportedAndTheSequenceGoesOn) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <barrier>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -152,6 +154,39 @@ TEST_F(RecordingTest, ValuesSentJustBeforeTheStopAreInTheFile) {
   const auto files = result_files();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(read_file(files[0]), expected);
+}
+
+int64_t unix_seconds_now() {
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The file is named after the UTC second in which the recording ended, in whole seconds: a
+// recording held across the turn of a second takes the later one.
+TEST_F(RecordingTest, TheFileIsNamedAfterTheSecondTheRecordingEnded) {
+  const int64_t begun = unix_seconds_now();
+  RecordingTask task = start_recording(rating, "game.exe", true);
+  ASSERT_TRUE(task.samples.send(60.0).ok());
+  // Two turns of the second, so that the start lies in an earlier second than the end even if
+  // the task starts late.
+  std::this_thread::sleep_until(std::chrono::system_clock::time_point(
+      std::chrono::seconds(begun + 2) + std::chrono::milliseconds(10)));
+  const int64_t stopped = unix_seconds_now();
+  ::testing::internal::CaptureStdout();
+  auto result = task.finish();
+  ::testing::internal::GetCapturedStdout();
+  const int64_t finished = unix_seconds_now();
+  ASSERT_TRUE(result && result->ok());
+
+  const auto files = result_files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  ASSERT_TRUE(name.starts_with("log") && name.ends_with(".csv")) << name;
+  const std::string digits = name.substr(3, name.size() - 7);
+  ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << name;
+  const int64_t seconds = std::stoll(digits);
+  EXPECT_TRUE(stopped <= seconds && seconds <= finished)
+      << name << " for a recording from " << begun << " stopped at " << stopped;
 }
 
 // ---- result files -------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "etw/capture.hpp"
 
 namespace etw {
 namespace {
 
-ProcessRecord record_of(std::initializer_list<int64_t> timestamps, uint16_t id = 166) {
+ProcessRecord record_of(const std::vector<int64_t>& timestamps, uint16_t id = 166) {
   ProcessRecord r;
   for (int64_t t : timestamps)
     r.events.push_back({id, t});
@@ -30,10 +32,25 @@ TEST(FrameInterval, SingleEventIsRememberedThenReduced) {
   EXPECT_EQ(frame_interval(r), 5'000'000.0);
 }
 
-TEST(FrameInterval, WindowIncludesBothEnds) {
+// The window is the second up to the newest entry, both ends included; entries outside it, on
+// either side, are skipped wherever they stand in the record.
+TEST(FrameInterval, WindowIncludesBothEndsAndNothingElse) {
   const int64_t t = 50'000'000;
-  ProcessRecord r = record_of({t - 10'000'001, t - 10'000'000, t - 5'000'000, t});
-  EXPECT_EQ(frame_interval(r), 5'000'000.0);
+  const struct {
+    const char* name;
+    std::vector<int64_t> timestamps;
+    std::optional<double> mean;
+  } cases[] = {
+      {"both ends", {t - 10'000'001, t - 10'000'000, t - 5'000'000, t}, 5'000'000.0},
+      {"the low end and the newest alone", {t - 10'000'001, t - 10'000'000, t}, 10'000'000.0},
+      {"just below the low end", {t - 10'000'001, t}, std::nullopt},
+      {"later than the newest, in between", {0, 5'000'000, 9'000'000, 6'000'000}, 3'000'000.0},
+      {"later than the newest, first", {7'000'000, 1'000'000, 2'000'000}, 1'000'000.0},
+  };
+  for (const auto& c : cases) {
+    ProcessRecord r = record_of(c.timestamps);
+    EXPECT_EQ(frame_interval(r), c.mean) << c.name;
+  }
 }
 
 TEST(FrameInterval, EqualTimestampsAndOutOfOrderEntriesCount) {
