@@ -67,6 +67,9 @@ Status TraceSession::start(const Guid& session_guid, Provider provider) {
   fill_properties(session_guid);
   log_line(*log_, "pass1: sessionを初期化しました");
   (void)stop_existing();
+  // A stop hands back the stopped session's statistics and handle in the same block: the start
+  // takes it filled afresh.
+  fill_properties(session_guid);
   log_line(*log_, "pass2");
   std::cout << quoted(name_) << std::endl;
 
