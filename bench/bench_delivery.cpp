@@ -191,7 +191,7 @@ int main() {
   logfile.BufferCallback = etw::on_buffer;
   logfile.Context = const_cast<etw::SharedState*>(state.get());
   etw::sys::TraceHandle trace = api.open_trace(&logfile);
-  if (api.get_last_error() != 0) return 1;
+  if (trace == etw::sys::kInvalidProcessTraceHandle) return 1;
   latencies.reserve(kEmitters * kPacedRatePerEmitter * 3);
   std::thread processing([&] { api.process_trace(&trace, 1, nullptr, nullptr); });
 

@@ -1,9 +1,9 @@
 // The capture's vocabulary: providers, errors, the status check and the system log.
 
 #include <chrono>
-#include <iostream>
 #include <thread>
 
+#include "etw/console.hpp"
 #include "etw/error.hpp"
 #include "etw/provider.hpp"
 #include "etw/state.hpp"
@@ -124,7 +124,7 @@ Status check_status(uint32_t code, SysLog log) {
     case status::kWmiInstanceNotFound:
       return err(EtwError{K::ErrorWmiInstanceNotFound});
     case status::kCtxClosePending:
-      std::cerr << "ERROR_CTX_CLOSE_PENDING....\n";
+      write_console(stderr, "ERROR_CTX_CLOSE_PENDING....\n");
       log_line(*log, "このセッションの終了待ちをしています");
       log.reset();
       std::this_thread::sleep_for(std::chrono::milliseconds(500));

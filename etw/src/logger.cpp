@@ -12,6 +12,18 @@
 
 namespace etw {
 
+namespace {
+
+// Why an open failed, from the last error it left. A failed open stays failed even when that
+// says success or close pending.
+EtwError open_failure(uint32_t last_error, SysLog log) {
+  if (last_error == status::kSuccess || last_error == status::kCtxClosePending)
+    return EtwError::unknown(last_error);
+  return check_status(last_error, std::move(log)).error();
+}
+
+}  // namespace
+
 TraceLogger::TraceLogger(SysLog log) : log_(std::move(log)) {}
 
 Result<TraceThread, EtwError> TraceLogger::open(SharedStateHandle state,
@@ -29,9 +41,9 @@ Result<TraceThread, EtwError> TraceLogger::open(SharedStateHandle state,
   log_line(*log_, "pass5: loggerを初期化しました");
 
   const auto& api = sys::trace_api();
-  sys::TraceHandle handle = api.open_trace(&logfile_);
-  Status opened = check_status(api.get_last_error(), log_);
-  if (!opened) return err(opened.error());
+  const sys::TraceHandle handle = api.open_trace(&logfile_);
+  if (handle == sys::kInvalidProcessTraceHandle)
+    return err(open_failure(api.get_last_error(), log_));
   handle_ = handle;
   log_line(*log_, "pass6");
 

@@ -3,8 +3,8 @@
 #include "etw/session.hpp"
 
 #include <cstring>
-#include <iostream>
 
+#include "etw/console.hpp"
 #include "etw/sys.hpp"
 
 namespace etw {
@@ -67,8 +67,11 @@ Status TraceSession::start(const Guid& session_guid, Provider provider) {
   fill_properties(session_guid);
   log_line(*log_, "pass1: sessionを初期化しました");
   (void)stop_existing();
+  // A stop hands back the stopped session's statistics and handle in the same block: the start
+  // takes it filled afresh.
+  fill_properties(session_guid);
   log_line(*log_, "pass2");
-  std::cout << quoted(name_) << std::endl;
+  write_console(stdout, quoted(name_) + "\n");
 
   sys::TraceHandle handle = 0;
   Status started =
@@ -103,17 +106,17 @@ StopResult TraceSession::stop_existing() {
   Status stopped = check_status(
       sys::trace_api().control_trace(0, name_.c_str(), &properties_, kTraceControlStop), log_);
   if (stopped) {
-    std::cerr << kClosedConsole;
+    write_console(stderr, kClosedConsole);
     log_line(*log_, kClosedLog);
     return {};
   }
   if (stopped.error().kind == EtwError::Kind::ErrorWmiInstanceNotFound) {
-    std::cerr << "non existent session, but ok\n";
+    write_console(stderr, "non existent session, but ok\n");
     log_line(*log_, "正常:他のsessionは存在しません");
     return {};
   }
   StopFailure failure{"panic in ControlTraceA#1"};
-  std::cerr << failure.text << '\n';
+  write_console(stderr, failure.text + "\n");
   return err(std::move(failure));
 }
 
@@ -122,17 +125,17 @@ StopResult TraceSession::control_stop() {
   Status stopped = check_status(
       sys::trace_api().control_trace(*handle_, nullptr, &properties_, kTraceControlStop), log_);
   if (stopped) {
-    std::cerr << kClosedConsole;
+    write_console(stderr, kClosedConsole);
     log_line(*log_, kClosedLog);
     return {};
   }
   if (stopped.error().kind == EtwError::Kind::ErrorWmiInstanceNotFound) {
-    std::cerr << "non existent session, something went wrong!\n";
+    write_console(stderr, "non existent session, something went wrong!\n");
     log_line(*log_, "異常:本sessionが存在しません");
     return {};
   }
   StopFailure failure{"panic in ControlTraceA#2"};
-  std::cerr << failure.text << '\n';
+  write_console(stderr, failure.text + "\n");
   return err(std::move(failure));
 }
 

@@ -12,11 +12,21 @@ namespace etw {
 
 #ifdef _WIN32
 
+void* find_system_function(std::initializer_list<const wchar_t*> modules, const char* name) {
+  for (const wchar_t* module : modules) {
+    HMODULE loaded = GetModuleHandleW(module);
+    if (loaded == nullptr) continue;
+    if (FARPROC found = GetProcAddress(loaded, name)) return reinterpret_cast<void*>(found);
+  }
+  return nullptr;
+}
+
 void name_this_thread(std::string_view name) {
-  // Looked up at run time: older systems have no SetThreadDescription.
+  // Looked up at run time: older systems have no SetThreadDescription, and the first ones that
+  // have it (Windows 10 1607) export it from KernelBase only.
   using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  static const auto set_description = reinterpret_cast<SetDescription>(
+      find_system_function({L"kernel32.dll", L"kernelbase.dll"}, "SetThreadDescription"));
   if (set_description == nullptr) return;
   std::string narrow(name);
   int length = MultiByteToWideChar(CP_UTF8, 0, narrow.c_str(), -1, nullptr, 0);

@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "etw/console.hpp"
+
 namespace velmora {
 
 std::optional<int64_t> unix_time_us() {
   using namespace std::chrono;
   const auto since_epoch = system_clock::now().time_since_epoch();
   if (since_epoch < system_clock::duration::zero()) {
-    std::fputs("Time went backwards\n", stderr);
+    etw::write_console(stderr, "Time went backwards\n");
     std::abort();
   }
   const auto seconds = duration_cast<std::chrono::seconds>(since_epoch);

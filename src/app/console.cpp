@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <string>
 
+#include "etw/console.hpp"
+
 namespace velmora {
 
 namespace {
 void write_line(std::FILE* stream, std::string_view text) {
   std::string line(text);
   line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stream);
-  std::fflush(stream);
+  etw::write_console(stream, line);
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "runtime/thread_handle.hpp"
 
+#include "etw/console.hpp"
 #include "etw/thread_name.hpp"
 
 #include <cstdio>
@@ -26,7 +27,7 @@ ThreadHandle ThreadHandle::spawn(std::string name, std::function<void()> body) {
           }
         });
   } catch (const std::system_error& e) {
-    std::fprintf(stderr, "failed to spawn thread %s: %s\n", handle.name_.c_str(), e.what());
+    etw::write_console(stderr, "failed to spawn thread " + handle.name_ + ": " + e.what() + "\n");
     std::abort();
   }
   return handle;

@@ -134,7 +134,8 @@ TEST_F(LoggerOnTraceSystem, OpenOfAMissingSessionFails) {
 
 TEST(LoggerScripted, OpenDeniedLogsOnlyPass5AndStartsNoThread) {
   ScriptedTrace trace;
-  trace.open_last_error = 5;
+  trace.trace_handle = sys::kInvalidProcessTraceHandle;
+  trace.last_error = 5;
   SysLog log = make_sys_log();
   TraceLogger logger(log);
   auto opened = logger.open(make_shared_state(log, 0), "CurrentSession");

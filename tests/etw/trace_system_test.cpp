@@ -247,7 +247,8 @@ TEST_F(TraceSystem, StatusCodesAsWindowsGivesThem) {
   EXPECT_EQ(open("Missing"), sys::kInvalidProcessTraceHandle);
   EXPECT_EQ(api().get_last_error(), 4201u);
   TraceHandle consumer = open();
-  EXPECT_EQ(api().get_last_error(), 0u);
+  EXPECT_NE(consumer, sys::kInvalidProcessTraceHandle);
+  EXPECT_EQ(api().get_last_error(), 4201u);  // a successful open leaves the last error alone
   EXPECT_EQ(api().close_trace(consumer), 0u);
   EXPECT_EQ(api().close_trace(consumer), 6u);
 

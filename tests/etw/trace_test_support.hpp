@@ -1,17 +1,12 @@
 #pragma once
-// Helpers for the trace session and consumer tests: a private trace-system root per test, a
+// Helpers for the trace session and consumer tests: a private trace-system root per test, the
 // scripted system-call table, and console capture.
 
-#include <atomic>
-#include <cstdint>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "etw/guid.hpp"
-#include "etw/sys.hpp"
+#include "scripted_trace_api.hpp"
 
 namespace etw::testing {
 
@@ -32,39 +27,6 @@ class IsolatedTraceRoot {
   std::string dir_;
   std::string previous_;
   bool had_previous_ = false;
-};
-
-// A trace table whose calls answer with the statuses set here, recording what they were given.
-// Installed for the object's lifetime; one at a time.
-struct ScriptedTrace {
-  ScriptedTrace();
-  ~ScriptedTrace();
-  ScriptedTrace(const ScriptedTrace&) = delete;
-  ScriptedTrace& operator=(const ScriptedTrace&) = delete;
-
-  struct Enable {
-    sys::TraceHandle handle;
-    Guid provider;
-    uint32_t control_code;
-    uint8_t level;
-  };
-
-  std::atomic<uint32_t> start_status{0};
-  std::atomic<uint32_t> stop_by_name_status{4201};
-  std::atomic<uint32_t> stop_by_handle_status{0};
-  std::atomic<uint32_t> enable_status{0};
-  std::atomic<uint32_t> open_last_error{0};
-  std::atomic<uint32_t> process_status{0};
-  std::atomic<uint32_t> close_status{0};
-  sys::TraceHandle session_handle = 0x51;
-  sys::TraceHandle trace_handle = 0x71;
-
-  std::mutex mutex;
-  std::vector<Enable> enables;
-  std::vector<std::string> calls;  // "start", "stop_by_name", "stop_by_handle", ...
-
- private:
-  const sys::TraceApi* previous_;
 };
 
 // What a piece of code wrote to standard output and the error stream.

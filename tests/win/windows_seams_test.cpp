@@ -178,8 +178,8 @@ class WindowsThreadName : public ::testing::TestWithParam<ThreadNameCase> {};
 
 TEST_P(WindowsThreadName, TheSystemKeepsTheName) {
   using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
-  const auto get_description = reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  const auto get_description = reinterpret_cast<GetDescription>(
+      etw::find_system_function({L"kernel32.dll", L"kernelbase.dll"}, "GetThreadDescription"));
   if (get_description == nullptr) GTEST_SKIP() << "this system keeps no thread names";
   std::wstring seen;
   std::thread([&] {
@@ -191,6 +191,22 @@ TEST_P(WindowsThreadName, TheSystemKeepsTheName) {
     }
   }).join();
   EXPECT_EQ(seen, GetParam().read_back);
+}
+
+// Where kernel32 does not export the function (as on Windows 10 1607 for SetThreadDescription),
+// the next module that does is taken.
+TEST(WindowsSystemFunction, TheFirstModuleThatExportsItIsTaken) {
+  void* const in_kernelbase = reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "SetThreadDescription"));
+  if (in_kernelbase == nullptr) GTEST_SKIP() << "this system keeps no thread names";
+  EXPECT_EQ(etw::find_system_function({L"velmora-not-loaded.dll", L"ntdll.dll", L"kernelbase.dll"},
+                                      "SetThreadDescription"),
+            in_kernelbase);
+  EXPECT_EQ(
+      etw::find_system_function({L"kernel32.dll", L"kernelbase.dll"}, "GetTickCount64"),
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
+  EXPECT_EQ(etw::find_system_function({L"kernel32.dll", L"kernelbase.dll"}, "velmora_nothing"),
+            nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, WindowsThreadName,

@@ -22,6 +22,8 @@ struct TraceApi {
   uint32_t (*enable_trace_ex2)(TraceHandle handle, const Guid* provider, uint32_t control_code,
                                uint8_t level, uint64_t match_any, uint64_t match_all,
                                uint32_t timeout, void* parameters);
+  // kInvalidProcessTraceHandle on failure, and get_last_error then says why; any other handle
+  // is an open trace, whatever the last error holds.
   TraceHandle (*open_trace)(void* logfile);
   uint32_t (*process_trace)(TraceHandle* handles, uint32_t count, void* start_time, void* end_time);
   uint32_t (*close_trace)(TraceHandle handle);

@@ -124,7 +124,7 @@ TraceHandle open_trace(void* logfile) {
   std::lock_guard lock(t.mutex);
   TraceHandle handle = t.next++;
   t.consumers.emplace(handle, std::move(consumer));
-  set_last_error(status::kSuccess);
+  // As on Windows, success is the handle: the last error is left as it was.
   return handle;
 }
 

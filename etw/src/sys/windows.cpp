@@ -36,8 +36,9 @@ uint32_t enable_trace_ex2(TraceHandle handle, const Guid* provider, uint32_t con
                         static_cast<ENABLE_TRACE_PARAMETERS*>(parameters));
 }
 
-// The capture reads the last error right after opening; clear it first so that an error left
-// by an earlier call cannot fail a successful open.
+// The returned handle says whether the open succeeded; only after a failure does the capture
+// read the last error. Cleared first, so a failure that sets none reads as 0 rather than as an
+// earlier call's error.
 TraceHandle open_trace(void* logfile) {
   SetLastError(ERROR_SUCCESS);
   return OpenTraceA(static_cast<EVENT_TRACE_LOGFILEA*>(logfile));

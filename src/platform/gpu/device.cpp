@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "etw/console.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/internal.hpp"
 
@@ -123,8 +124,8 @@ void on_uncaptured_error(const abi::Device*, abi::ErrorType type, abi::StringVie
                          void* user1, void*) {
   auto* context = static_cast<detail::DeviceContext*>(user1);
   std::string text = to_string(message);
-  std::fprintf(stderr, "GPU error (%s): %s\n", std::string(error_type_name(type)).c_str(),
-               text.c_str());
+  etw::write_console(stderr,
+                     "GPU error (" + std::string(error_type_name(type)) + "): " + text + "\n");
   context->errors.fetch_add(1);
   std::lock_guard lock(context->last_error_lock);
   context->last_error = std::move(text);
@@ -137,7 +138,7 @@ void on_device_lost(const abi::Device*, abi::DeviceLostReason reason, abi::Strin
       static_cast<std::shared_ptr<detail::DeviceContext>*>(user1));
   if (reason != abi::DeviceLostReason::Destroyed &&
       reason != abi::DeviceLostReason::CallbackCancelled)
-    std::fprintf(stderr, "GPU device lost: %s\n", to_string(message).c_str());
+    etw::write_console(stderr, "GPU device lost: " + to_string(message) + "\n");
 }
 
 }  // namespace

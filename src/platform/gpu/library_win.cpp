@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/gpu/library_imports_win.hpp"
 #include "platform/gpu/library_os.hpp"
 #include "platform/win/wide_text.hpp"
 
@@ -41,7 +42,14 @@ etw::Result<void*, std::string> open_library(const std::string& path) {
   HMODULE library = LoadLibraryExW(
       full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (library) return static_cast<void*>(library);
-  return etw::err("cannot load " + path + ": " + win::error_text(GetLastError()));
+  const DWORD error = GetLastError();
+  std::string text = "cannot load " + path + ": " + win::error_text(error);
+  // The system names no module: find the one of the library's own that is missing.
+  if (error == ERROR_MOD_NOT_FOUND && std::filesystem::exists(full, ec)) {
+    const std::string missing = first_unloadable_import(full);
+    if (!missing.empty()) text += ": " + missing_dll_note(missing);
+  }
+  return etw::err(std::move(text));
 }
 
 void* find_function(void* library, const char* name) {

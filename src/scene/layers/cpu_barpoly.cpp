@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "etw/console.hpp"
 #include "scene/layers/bar_geometry.hpp"
 #include "scene/layers/bar_growth.hpp"
 #include "scene/layers/pipeline.hpp"
@@ -79,7 +80,7 @@ CpuBarPoly::CpuBarPoly(CpuBarPoly&& other) noexcept
 CpuBarPoly::~CpuBarPoly() {
   job_sender.reset();
   if (worker && !worker->join()) {
-    std::fputs("Couldn't join on the associated thread\n", stderr);
+    etw::write_console(stderr, "Couldn't join on the associated thread\n");
     std::abort();
   }
 }
