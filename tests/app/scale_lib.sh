@@ -46,17 +46,23 @@ gray() {
     awk -F'[ ,:()]+' 'NR > 1 { print $1, $2, $3 }'
 }
 
-# main_rows NAME: "OUTLINE FIRST LAST BANDS" of a Main page shot: the top row of the graph's
-# outline (the first row mostly neither background nor white between 10 % and 90 % of the width),
-# and of the white text right of the record button above the outline's middle: its first and last
-# row and the number of bands of rows it lies in (one line of text is one band).
+# main_rows NAME: "OUTLINE FIRST LAST BANDS WIDTH" of a Main page shot: the top row of the
+# graph's outline (the first row whose pixels between 90 % and 94 % of the width, right of the
+# values and left of the outline's right edge, are all but a few of the outline's grey: 110 to
+# 137 over the desktop, as the line falls on the pixel grid), and of the white text right of the
+# record button in the upper half: its first and last row, the number of bands of rows it lies
+# in (one line of text is one band) and its width.
 main_rows() {
   gray "$1" | awk -v w="$width" -v h="$height" -v x0="$(scaled 50)" '
-    $1 >= w * 0.1 && $1 < w * 0.9 && $3 > 110 && $3 < 200 { line[$2]++ }
-    $1 >= x0 && $3 > 200 { white[$2] = 1 }
+    $1 >= int(w * 0.9) && $1 < int(w * 0.94) { side[$2]++; if ($3 >= 104 && $3 <= 145) line[$2]++ }
+    $1 >= x0 && $2 < h * 0.5 && $3 > 200 {
+      white[$2] = 1
+      if (left == "" || $1 < left) left = $1
+      if ($1 > right) right = $1
+    }
     END {
       outline = -1
-      for (y = 0; y < h && outline < 0; y++) if (line[y] > w * 0.6) outline = y
+      for (y = 0; y < h && outline < 0; y++) if (side[y] > 0 && line[y] >= side[y] * 0.8) outline = y
       first = last = -1; bands = 0
       for (y = 0; y < h * 0.5; y++) {
         if (!white[y]) continue
@@ -64,15 +70,18 @@ main_rows() {
         if (last != y - 1) bands++
         last = y
       }
-      print outline, first, last, bands
+      print outline, first, last, bands, (left == "" ? 0 : right - left + 1)
     }'
 }
 
-# one_line_above_outline NAME: the values stand on one line above the graph's outline.
-one_line_above_outline() {
-  local outline first last bands
-  read -r outline first last bands <<<"$(main_rows "$1")"
-  [ "$outline" -gt 0 ] && [ "$bands" = 1 ] && [ "$last" -lt "$outline" ]
+# values_on_one_line NAME: both values, "60.00" each (together 111 logical pixels wide, where
+# "0.00" before the first value makes 87), stand on one line that ends on or above the outline's
+# top row (at scale 1 the digits' last row is the outline's first).
+values_on_one_line() {
+  local outline first last bands wide
+  read -r outline first last bands wide <<<"$(main_rows "$1")"
+  [ "$outline" -gt 0 ] && [ "$bands" = 1 ] && [ "$last" -le "$outline" ] &&
+    [ "$wide" -ge "$(scaled 105)" ]
 }
 
 # dark NAME W H X Y (logical): most of that rectangle is darker than the background (the boxes of
@@ -89,9 +98,9 @@ PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background
 # right) opens the Config page, whose "Main" (bottom left) is inside the window and goes back.
 pages_fit() {
   local at=$1 rows
-  within 30 eval "shot ${at}_main && one_line_above_outline ${at}_main" ||
-    fail "$at: Main does not show its values on one line above the graph" \
-      "(outline, first and last text row, bands: $(main_rows "${at}_main"))"
+  within 30 eval "shot ${at}_main && values_on_one_line ${at}_main" ||
+    fail "$at: Main does not show both values on one line above the graph" \
+      "(outline, first and last text row, bands, width: $(main_rows "${at}_main"))"
   rows=$(main_rows "${at}_main")
   click 225 113
   shot "${at}_config"
@@ -99,6 +108,6 @@ pages_fit() {
   click 10 113
   shot "${at}_main_again"
   light "${at}_main_again" $PROGRAM_BOX || fail "$at: a click on Main did not go back to Main"
-  one_line_above_outline "${at}_main_again" || fail "$at: Main is not as it was after Config"
-  echo "$at: ${width}x${height}; Main's outline, text rows and bands: $rows; Config and back"
+  values_on_one_line "${at}_main_again" || fail "$at: Main is not as it was after Config"
+  echo "$at: ${width}x$height; Main's outline, text rows, bands and width: $rows; Config and back"
 }

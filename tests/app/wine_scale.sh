@@ -87,7 +87,7 @@ DPI=96
 set_dpi "$DPI"
 start_scripted edges
 within 60 window_is 240x120 || fail "edges: the window is ${width:-not there}x${height:-}, not 240x120"
-within 30 eval "shot edges_before && one_line_above_outline edges_before" ||
+within 30 eval "shot edges_before && values_on_one_line edges_before" ||
   fail "edges: Main does not show its values"
 read -r _ first last _ <<<"$(main_rows edges_before)"
 text_rows=$((last - first + 1))
@@ -104,7 +104,7 @@ within 10 window_is 480x240 ||
 [ "$left,$top" = "$at" ] || fail "a drag of the corner moved the window from $at to $left,$top"
 # At 480 x 240 the pages are drawn twice as large: as at 192 dpi.
 DPI=192
-within 10 eval "shot edges_corner && one_line_above_outline edges_corner" ||
+within 10 eval "shot edges_corner && values_on_one_line edges_corner" ||
   fail "after the corner drag Main does not show its values above the graph"
 read -r _ first last _ <<<"$(main_rows edges_corner)"
 ((last - first + 1 >= 2 * text_rows - 2)) ||

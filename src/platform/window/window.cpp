@@ -108,9 +108,7 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
   if (!checked) return err(checked.error());
   w->argb_visual_ = checked.value();
   const PhysicalSize size = physical_size(options.width, options.height, w->scale_factor());
-  if (size !=
-      PhysicalSize{static_cast<uint32_t>(options.width), static_cast<uint32_t>(options.height)})
-    SDL_SetWindowSize(w->window_, static_cast<int>(size.width), static_cast<int>(size.height));
+  SDL_SetWindowSize(w->window_, static_cast<int>(size.width), static_cast<int>(size.height));
   SDL_ShowWindow(w->window_);
   return w;
 }
