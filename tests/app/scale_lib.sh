@@ -94,20 +94,22 @@ dark() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s > 0.5) }'; }
 light() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s < 0.05) }'; }
 PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background on Main
 
-# pages_fit NAME_PREFIX: Main shows both values on one line above the graph; "Config" (bottom
-# right) opens the Config page, whose "Main" (bottom left) is inside the window and goes back.
+# pages_fit NAME_PREFIX [BOX]: Main shows both values on one line above the graph; "Config"
+# (bottom right) opens the Config page, whose "Main" (bottom left) is inside the window and goes
+# back. BOX (W H X Y, logical) lies inside the program list's box on Config and in the background
+# on Main; PROGRAM_BOX unless given.
 pages_fit() {
-  local at=$1 rows
+  local at=$1 box=${2:-$PROGRAM_BOX} rows
   within 30 eval "shot ${at}_main && values_on_one_line ${at}_main" ||
     fail "$at: Main does not show both values on one line above the graph" \
       "(outline, first and last text row, bands, width: $(main_rows "${at}_main"))"
   rows=$(main_rows "${at}_main")
   click 225 113
   shot "${at}_config"
-  dark "${at}_config" $PROGRAM_BOX || fail "$at: a click on Config did not open the Config page"
+  dark "${at}_config" $box || fail "$at: a click on Config did not open the Config page"
   click 10 113
   shot "${at}_main_again"
-  light "${at}_main_again" $PROGRAM_BOX || fail "$at: a click on Main did not go back to Main"
+  light "${at}_main_again" $box || fail "$at: a click on Main did not go back to Main"
   values_on_one_line "${at}_main_again" || fail "$at: Main is not as it was after Config"
   echo "$at: ${width}x$height; Main's outline, text rows, bands and width: $rows; Config and back"
 }

@@ -12,7 +12,7 @@ SEND_CLOSE=$LINUX/tests/app/send_close_request
 SUPPORT="$(cd "$(dirname "$0")/../support" && pwd)"
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/scale_lib.sh"
-export XENV_DESKTOP=grey
+export XENV_DESKTOP=grey XENV_SIZE=1024x768 # room for the window made larger
 e2e_setup
 unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
 export VELMORA_WINEPREFIX="$WORK/prefix"
@@ -109,7 +109,9 @@ within 10 eval "shot edges_corner && values_on_one_line edges_corner" ||
 read -r _ first last _ <<<"$(main_rows edges_corner)"
 ((last - first + 1 >= 2 * text_rows - 2)) ||
   fail "after the corner drag the values are $((last - first + 1)) rows high, at 240x120 $text_rows"
-pages_fit "wine_corner"
+# The Config page's paddings stay as they are while its texts grow, so its program list lies
+# higher than at 192 dpi.
+pages_fit "wine_corner" "60 8 110 20"
 echo "corner: 300x120 -> ${width}x$height, values $text_rows -> $((last - first + 1)) rows high"
 
 drag 240 2 40 30 # the top edge
