@@ -69,16 +69,17 @@ done
 # ---- the edges, at scale 1 ----
 
 drag() { # drag X Y DX DY: presses at (X, Y) of the window, moves by (DX, DY) in steps, releases
+  # Wine hands the drag to the window manager once it has seen the press: the moves wait for it.
   local x=$((left + $1)) y=$((top + $2)) i
   timeout 10 xdotool mousemove "$x" "$y"
   sleep 0.3
   timeout 10 xdotool mousedown 1
-  sleep 0.3
-  for i in 1 2 3 4; do
-    timeout 10 xdotool mousemove "$((x + $3 * i / 4))" "$((y + $4 * i / 4))"
-    sleep 0.15
+  sleep 1
+  for i in 1 2 3 4 5 6 7 8; do
+    timeout 10 xdotool mousemove "$((x + $3 * i / 8))" "$((y + $4 * i / 8))"
+    sleep 0.1
   done
-  sleep 0.3
+  sleep 0.5
   timeout 10 xdotool mouseup 1
   sleep 0.6
 }
