@@ -88,9 +88,9 @@ DPI=96
 set_dpi "$DPI"
 start_scripted edges
 within 60 window_is 240x120 || fail "edges: the window is ${width:-not there}x${height:-}, not 240x120"
-within 30 eval "shot edges_before && values_on_one_line edges_before" ||
+within 30 eval "shot wine_edges_before && values_on_one_line wine_edges_before" ||
   fail "edges: Main does not show its values"
-read -r _ first last _ <<<"$(main_rows edges_before)"
+read -r _ first last _ <<<"$(main_rows wine_edges_before)"
 text_rows=$((last - first + 1))
 at="$left,$top"
 
@@ -105,9 +105,9 @@ within 10 window_is 480x240 ||
 [ "$left,$top" = "$at" ] || fail "a drag of the corner moved the window from $at to $left,$top"
 # At 480 x 240 the pages are drawn twice as large: as at 192 dpi.
 DPI=192
-within 10 eval "shot edges_corner && values_on_one_line edges_corner" ||
+within 10 eval "shot wine_edges_corner && values_on_one_line wine_edges_corner" ||
   fail "after the corner drag Main does not show its values above the graph"
-read -r _ first last _ <<<"$(main_rows edges_corner)"
+read -r _ first last _ <<<"$(main_rows wine_edges_corner)"
 ((last - first + 1 >= 2 * text_rows - 2)) ||
   fail "after the corner drag the values are $((last - first + 1)) rows high, at 240x120 $text_rows"
 # The Config page's paddings stay as they are while its texts grow, so its program list lies
