@@ -50,6 +50,8 @@ DISPLAY=$WINE_DISPLAY run_ctest build-win
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
 # On a display of its own, over a grey desktop.
 bash "$ROOT/tests/app/wine_pages.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
+# On a display and in a prefix of its own, whose display scale it changes.
+bash "$ROOT/tests/app/wine_scale.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
 echo "== Windows package, unzipped and run under Wine"
 bash "$ROOT/scripts/package-windows.sh"
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_package_smoke.sh" \

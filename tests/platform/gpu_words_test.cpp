@@ -122,5 +122,21 @@ TEST(ScaleFactor, ComesFromXftDpi) {
     EXPECT_DOUBLE_EQ(platform::scale_from_resources(resources), scale) << resources;
 }
 
+// The window's size at start: 240 x 120 logical pixels times the scale, rounded to the nearest.
+TEST(ScaleFactor, GivesTheWindowsPhysicalSize) {
+  struct Case {
+    double scale;
+    platform::PhysicalSize size;
+  };
+  const Case cases[] = {
+      {1.0, {240, 120}},        {1.25, {300, 150}},  {1.5, {360, 180}}, {2.0, {480, 240}},
+      {100.0 / 96, {250, 125}}, {1.0 / 3, {80, 40}}, {0.0, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::physical_size(240, 120, c.scale), c.size) << c.scale;
+  EXPECT_EQ(platform::physical_size(5, 3, 1.5), (platform::PhysicalSize{8, 5}));  // 7.5, 4.5 up
+  EXPECT_EQ(platform::physical_size(0, -1, 2.0), (platform::PhysicalSize{0, 0}));
+}
+
 }  // namespace
 }  // namespace velmora::gpu

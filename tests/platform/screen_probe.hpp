@@ -26,6 +26,19 @@ bool is_per_monitor_dpi_aware();
 // What the window says pressing the mouse at client point (x, y) does, as the system asks it:
 // "move", "resize", "client" or "other".
 std::string edge_at(const NativeWindow& native, int x, int y);
+// The window's frame as the system keeps it: a sizing frame (the system resizes the window by its
+// edges), a maximize box, and the sizes of the window and of its client area.
+struct Frame {
+  bool sizing = false;
+  bool maximize_box = false;
+  int window_width = 0, window_height = 0;
+  int client_width = 0, client_height = 0;
+};
+Frame frame_of(const NativeWindow& native);
+// Tells the window what the system tells it when it moves to a monitor of `dpi`, with the size
+// the system suggests for it there; whether the window left that size to the system (the answer
+// to WM_GETDPISCALEDSIZE).
+bool move_to_dpi(const NativeWindow& native, int dpi, int width, int height);
 #endif
 
 }  // namespace velmora::platform

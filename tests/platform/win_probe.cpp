@@ -48,6 +48,32 @@ std::string edge_at(const NativeWindow& native, int x, int y) {
   }
 }
 
+Frame frame_of(const NativeWindow& native) {
+  auto hwnd = static_cast<HWND>(native.hwnd);
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  RECT window{}, client{};
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  return {.sizing = (style & WS_THICKFRAME) != 0,
+          .maximize_box = (style & WS_MAXIMIZEBOX) != 0,
+          .window_width = window.right - window.left,
+          .window_height = window.bottom - window.top,
+          .client_width = client.right - client.left,
+          .client_height = client.bottom - client.top};
+}
+
+bool move_to_dpi(const NativeWindow& native, int dpi, int width, int height) {
+  auto hwnd = static_cast<HWND>(native.hwnd);
+  SIZE size{width, height};
+  const bool left_to_system = SendMessageW(hwnd, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                                           reinterpret_cast<LPARAM>(&size)) == FALSE;
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  RECT suggested{window.left, window.top, window.left + width, window.top + height};
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  return left_to_system;
+}
+
 std::vector<ScreenPixel> screen_under(const NativeWindow& native, int width, int height) {
   std::vector<ScreenPixel> pixels;
   POINT origin{0, 0};

@@ -58,6 +58,15 @@ TEST(Window, HasTheProgramsAttributes) {
   EXPECT_EQ(edge_at(window->native(), 120, 2), "move");
   EXPECT_EQ(edge_at(window->native(), 238, 118), "resize");
   EXPECT_EQ(edge_at(window->native(), 120, 60), "client");
+  // The system resizes it by those edges through a sizing frame, of which nothing shows: all of
+  // the window is client area. No maximize box: a double click on the top edge does nothing.
+  const Frame frame = frame_of(window->native());
+  EXPECT_TRUE(frame.sizing);
+  EXPECT_FALSE(frame.maximize_box);
+  EXPECT_EQ(frame.window_width, 240);
+  EXPECT_EQ(frame.window_height, 120);
+  EXPECT_EQ(frame.client_width, 240);
+  EXPECT_EQ(frame.client_height, 120);
 #else
   EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
   EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
@@ -72,6 +81,22 @@ TEST(Window, HasTheProgramsAttributes) {
   EXPECT_TRUE(is_always_on_top(window->native()));
   EXPECT_DOUBLE_EQ(window->scale_factor(), 1.0);  // the virtual display runs at 96 dpi
 }
+
+#ifdef _WIN32
+// Moved to a monitor of another DPI, the window takes the size the system suggests there, which
+// keeps its size in logical pixels.
+TEST(Window, TakesTheSuggestedSizeOnAnotherMonitorsDpi) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  pump(*window, std::chrono::milliseconds(100));
+  EXPECT_TRUE(move_to_dpi(window->native(), 144, 360, 180));
+  pump(*window, std::chrono::milliseconds(100));
+  EXPECT_EQ(window->client_size(), (PhysicalSize{360, 180}));
+  EXPECT_TRUE(move_to_dpi(window->native(), 96, 240, 120));
+  pump(*window, std::chrono::milliseconds(100));
+  EXPECT_EQ(window->client_size(), (PhysicalSize{240, 120}));
+}
+#endif
 
 TEST(Window, UserEventsFromOtherThreadsAllArrive) {
   auto window = open_window();

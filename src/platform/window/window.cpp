@@ -1,6 +1,7 @@
 // The program's window on SDL2; what depends on the system underneath is in window_system.
 #include "platform/window/window.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -76,6 +77,13 @@ double scale_from_resources(std::string_view resources) {
   return 1.0;
 }
 
+PhysicalSize physical_size(int width, int height, double scale) {
+  const auto side = [scale](int logical) {
+    return logical > 0 ? static_cast<uint32_t>(std::lround(logical * scale)) : 0U;
+  };
+  return {side(width), side(height)};
+}
+
 Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions& options) {
   const bool argb = window_system::prepare_video(options.transparent);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return err(window_system::video_failure());
@@ -84,7 +92,9 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
   const EventTypes types = event_types();
   w->user_event_type_ = types.user;
   w->redraw_event_type_ = types.redraw;
-  Uint32 flags = window_system::creation_flags(argb);
+  // Hidden until it has its size at the display's scale, known once it exists, and whatever the
+  // system needs for transparency: so it is shown once, as it stays.
+  Uint32 flags = window_system::creation_flags(argb) | SDL_WINDOW_HIDDEN;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
@@ -97,7 +107,9 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
   auto checked = window_system::check_window(w->window_, argb, options.resizable);
   if (!checked) return err(checked.error());
   w->argb_visual_ = checked.value();
-  SDL_ShowWindow(w->window_);  // if it is not shown yet
+  const PhysicalSize size = physical_size(options.width, options.height, w->scale_factor());
+  SDL_SetWindowSize(w->window_, static_cast<int>(size.width), static_cast<int>(size.height));
+  SDL_ShowWindow(w->window_);
   return w;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The program's window on SDL2 (X11 on Linux, SDL's own driver on Windows): on X11 transparent
 // through a 32-bit ARGB visual when the display has one; always on top, resizable, decorated,
-// placed by the system.
+// placed by the system. It opens at its size in logical pixels times the display's scale factor,
+// so that it looks the same at every scale.
 //
 // The event loop itself (waiting and dispatching) belongs to the shell; this gives it the pieces:
 // wait_event / poll_event, user events posted from any thread through an EventProxy, redraw
@@ -27,7 +28,7 @@ using etw::Result;
 
 struct WindowOptions {
   std::string title = "Velmora";
-  int width = 240;  // client size in physical pixels
+  int width = 240;  // client size at start in logical pixels (see physical_size)
   int height = 120;
   bool transparent = true;
   bool always_on_top = true;
@@ -71,6 +72,10 @@ class EventProxy {
 // RESOURCE_MANAGER text): dpi / 96, or 1.0 when it is absent or not a positive number.
 double scale_from_resources(std::string_view resources);
 
+// A size in logical pixels at `scale` physical pixels per logical pixel, each side rounded to the
+// nearest whole pixel (halves away from zero): 240 x 120 at 1.5 is 360 x 180.
+PhysicalSize physical_size(int width, int height, double scale);
+
 class Window {
  public:
   // Initialises SDL's video (on Linux X11 and no other driver, choosing the ARGB visual when
@@ -89,7 +94,8 @@ class Window {
   // The client area in physical pixels.
   PhysicalSize client_size() const;
   // X11: Xft.dpi / 96 from the display's resources (read each time), 1.0 when absent.
-  // Windows: the window's DPI / 96.
+  // Windows: the window's DPI / 96 (a move to a monitor of another DPI keeps the window's size in
+  // logical pixels).
   double scale_factor() const;
 
   // ---- events ----

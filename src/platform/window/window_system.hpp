@@ -17,11 +17,12 @@ namespace velmora::platform::window_system {
 bool prepare_video(bool transparent);
 // Why SDL's video would not start, from SDL's error text.
 std::string video_failure();
-// SDL's flags for the new window beyond the options' own (resizable, always on top).
+// SDL's flags for the new window beyond the options' own (resizable, always on top); it is
+// created hidden whatever these say.
 Uint32 creation_flags(bool argb_chosen);
 // Checks that `window` runs on the expected driver and finishes what the system needs for
 // per-pixel transparency (`resizable` as the options say); whether the window has it. The caller
-// shows the window afterwards.
+// sizes and shows the window afterwards.
 etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen, bool resizable);
 NativeWindow native_handles(SDL_Window* window, bool argb_visual);
 // The window's scale factor: physical pixels per logical pixel.

@@ -58,7 +58,7 @@ std::string video_failure() {
 }
 
 Uint32 creation_flags(bool) {
-  return SDL_WINDOW_SHOWN;
+  return 0;
 }
 
 etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen, bool) {
