@@ -48,8 +48,12 @@ WINE_DISPLAY=$("$ROOT/tests/support/xenv.sh" start)
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
 DISPLAY=$WINE_DISPLAY run_ctest build-win
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
-# On a display of its own, over a grey desktop.
-bash "$ROOT/tests/app/wine_pages.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
+# Each on a display of its own, over a grey desktop.
+for run in wine_pages wine_process_names; do
+  bash "$ROOT/tests/app/$run.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
+done
+bash "$ROOT/tests/app/minimized.sh" "$ROOT/build-win/bin/velmora_scripted.exe" "$ROOT/build" \
+  "$ROOT/tests/support/xenv.sh"
 # On a display and in a prefix of its own, whose display scale it changes.
 bash "$ROOT/tests/app/wine_scale.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
 echo "== Windows package, unzipped and run under Wine"

@@ -14,7 +14,9 @@ namespace etw {
 
 namespace {
 
-constexpr uint32_t kImagePathSize = 260;
+// Room for the UTF-8 form of a path of the system's 260 UTF-16 units (each takes at most
+// three bytes).
+constexpr uint32_t kImagePathSize = 3 * 260;
 
 bool is_valid_utf8(std::string_view s) {
   size_t i = 0;

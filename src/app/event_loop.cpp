@@ -28,6 +28,7 @@ void on_window_event(EventLoopState& s, const SDL_Event& event, ControlFlow& flo
         break;
       }
       case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_RESTORED:
         s.redraw_requested = true;
         break;
       case SDL_WINDOWEVENT_CLOSE:
@@ -103,9 +104,18 @@ void end_redraw_without_frame(EventLoopState& s) {
   s.frame_pending = false;
 }
 
+// A minimised window, or one without a client area, shows nothing: no frame is drawn for it
+// (the system would refuse a layered window's frame each time). Its first redraw once restored
+// draws again.
+bool shows_frames(const platform::Window& window, const ui::Viewport& viewport,
+                  platform::PhysicalSize client) {
+  return viewport.physical_width() != 0 && viewport.physical_height() != 0 && client.width != 0 &&
+         client.height != 0 && !window.is_minimized();
+}
+
 void on_redraw(EventLoopState& s, ControlFlow& flow) {
   const platform::PhysicalSize client = s.window_handle->client_size();
-  if (s.viewport.physical_width() == 0 || s.viewport.physical_height() == 0) {
+  if (!shows_frames(*s.window_handle, s.viewport, client)) {
     end_redraw_without_frame(s);
     return;
   }

@@ -1,11 +1,26 @@
 // The trace system of the test build velmora_scripted: the session and the consumer start, and
-// the trace processing delivers the present events of one program presenting at 60 frames a
-// second, "scripted_game.exe", which it makes the target. Installed before main runs, so the
-// program itself is unchanged.
+// the trace processing delivers the present events of one real process at 60 frames a second
+// while that process runs, and makes it the target once the capture has named it. The process is
+// the one whose id VELMORA_SCRIPTED_PID gives (a test starts it), else this program itself. Only
+// the trace calls are scripted: the capture names and checks the process through the system's
+// own process calls. Installed before main runs, so the program itself is unchanged.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
 #include <thread>
 
 #include "etw/capture.hpp"
@@ -18,9 +33,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr uint32_t kGamePid = 4242;
-constexpr const char* kGameName = "scripted_game.exe";
-constexpr const char* kGamePath = "\\Device\\HarddiskVolume1\\Games\\scripted_game.exe";
 constexpr int64_t kFrame100ns = 166'667;                        // 60 frames a second
 constexpr int64_t kUnixEpochIn100ns = 116'444'736'000'000'000;  // 1970 counted from 1601
 
@@ -34,6 +46,60 @@ int64_t system_time_100ns() {
          kUnixEpochIn100ns;
 }
 
+// The process whose events are delivered, watched so that its events stop when it ends.
+class Presenter {
+ public:
+  Presenter() : pid_(chosen_pid()) {
+#ifdef _WIN32
+    process_ = OpenProcess(SYNCHRONIZE, FALSE, pid_);
+#endif
+  }
+  ~Presenter() {
+#ifdef _WIN32
+    if (process_) CloseHandle(process_);
+#endif
+  }
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  uint32_t pid() const {
+    return pid_;
+  }
+  bool has_ended() const {
+#ifdef _WIN32
+    return process_ == nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+#else
+    return ::kill(static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH;
+#endif
+  }
+
+ private:
+  static uint32_t chosen_pid() {
+    if (const char* given = std::getenv("VELMORA_SCRIPTED_PID"); given && *given)
+      return static_cast<uint32_t>(std::strtoul(given, nullptr, 10));
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<uint32_t>(getpid());
+#endif
+  }
+
+  uint32_t pid_;
+#ifdef _WIN32
+  // Held open, as a system tool watching a game would: the ended process stays queryable, with
+  // its exit code, until this program ends.
+  HANDLE process_ = nullptr;
+#endif
+};
+
+// The name the capture gave the process, once it has named it.
+std::optional<std::string> name_of(const etw::SharedState& state, uint32_t pid) {
+  std::shared_lock lock(state.process_names->mutex);
+  auto named = state.process_names->value.find(pid);
+  if (named == state.process_names->value.end()) return std::nullopt;
+  return named->second.name;
+}
+
 // The present event id each provider's events carry.
 uint16_t present_event_id(const etw::Guid& provider) {
   if (provider == etw::guids::kDxgKrnl) return 166;
@@ -42,16 +108,17 @@ uint16_t present_event_id(const etw::Guid& provider) {
   return 0;
 }
 
-etw::EventRecord present_event(const etw::Guid& provider, int64_t timestamp, void* context) {
+etw::EventRecord present_event(uint32_t pid, const etw::Guid& provider, int64_t timestamp,
+                               void* context) {
   etw::EventRecord record{};
 #ifdef _WIN32
-  record.EventHeader.ProcessId = kGamePid;
+  record.EventHeader.ProcessId = pid;
   record.EventHeader.TimeStamp.QuadPart = timestamp;
   std::memcpy(&record.EventHeader.ProviderId, &provider, sizeof provider);
   record.EventHeader.EventDescriptor.Id = present_event_id(provider);
   record.UserContext = context;
 #else
-  record.process_id = kGamePid;
+  record.process_id = pid;
   record.timestamp = timestamp;
   record.provider_id = provider;
   record.event_id = present_event_id(provider);
@@ -93,24 +160,29 @@ uint32_t process_trace(etw::sys::TraceHandle*, uint32_t, void*, void*) {
     context = g_logfile->Context;
   }
   // The control panel would set the target when the user picks the program; here it is set
-  // once the first event has named the process.
+  // once the capture has named the process.
   auto& state = *static_cast<etw::SharedState*>(context);
+  const Presenter presenter;
   bool target_set = false;
   const auto start = steady_clock::now();
   const int64_t first = system_time_100ns();
   for (int64_t frame = 0; !g_closed.load(); ++frame) {
     std::this_thread::sleep_until(start + nanoseconds(frame * kFrame100ns * 100));
+    if (presenter.has_ended()) continue;  // an ended process presents nothing
     etw::Guid provider;
     {
       std::lock_guard lock(g_mutex);
       provider = g_provider;
     }
-    etw::EventRecord record = present_event(provider, first + frame * kFrame100ns, context);
+    etw::EventRecord record =
+        present_event(presenter.pid(), provider, first + frame * kFrame100ns, context);
     callback(&record);
     if (!target_set) {
-      std::unique_lock lock(state.target_name->mutex);
-      state.target_name->value = kGameName;
-      target_set = true;
+      if (auto name = name_of(state, presenter.pid())) {
+        std::unique_lock lock(state.target_name->mutex);
+        state.target_name->value = *name;
+        target_set = true;
+      }
     }
   }
   return 0;
@@ -123,36 +195,11 @@ uint32_t trace_last_error() {
   return 0;
 }
 
-int g_process_token = 0;
-etw::sys::ProcessHandle open_process(uint32_t, int, uint32_t pid) {
-  return pid == kGamePid ? &g_process_token : nullptr;
-}
-uint32_t get_process_image_file_name(etw::sys::ProcessHandle, char* buffer, uint32_t size) {
-  const size_t length = std::strlen(kGamePath);
-  if (length + 1 > size) return 0;
-  std::memcpy(buffer, kGamePath, length + 1);
-  return static_cast<uint32_t>(length);
-}
-int get_exit_code_process(etw::sys::ProcessHandle, uint32_t* exit_code) {
-  *exit_code = etw::sys::kStillActive;
-  return 1;
-}
-int close_handle(etw::sys::ProcessHandle) {
-  return 1;
-}
-uint32_t process_last_error() {
-  return 0;
-}
-
 const etw::sys::TraceApi kScriptedTrace{start_trace,   control_trace, enable_trace_ex2, open_trace,
                                         process_trace, close_trace,   trace_last_error};
-const etw::sys::ProcessApi kScriptedProcess{open_process, get_process_image_file_name,
-                                            get_exit_code_process, close_handle,
-                                            process_last_error};
 
 [[maybe_unused]] const bool kInstalled = [] {
   etw::sys::set_trace_api(&kScriptedTrace);
-  etw::sys::set_process_api(&kScriptedProcess);
   return true;
 }();
 

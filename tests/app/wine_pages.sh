@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program's window under Wine, on a virtual display with a compositor over a plain
-# grey (128) desktop: velmora_scripted (a 60 frames a second target presents from the start)
+# grey (128) desktop: velmora_scripted (its trace presents at 60 frames a second for the program
+# itself, the target from the start)
 # shows the Main page with 60.00 over its background (0, 0, 0, 0.25), which the desktop makes 96
 # inside the graph's outline; real clicks on "Config", the program list, its option and "Main"
 # reach the pages; closing the window ends the program with status 0.
@@ -78,7 +79,7 @@ light config $OPTION_ROW || fail "the Config page opened with its program list o
 click 100 34 # the program list
 shot list_open
 dark list_open $OPTION_ROW || fail "a click on the program list did not open it"
-click 100 54 # its option: the scripted target, the only program that presents
+click 100 54 # its option: the program itself, the only one that presents
 click 10 113 # "Main", bottom left
 shot main_again
 light main_again $PROGRAM_BOX || fail "a click on Main did not go back to Main"
@@ -90,6 +91,6 @@ window=$(program_window) || fail "the window went away"
 status=0
 wait_exit "$PID" 20 || status=$?
 [ "$status" = 0 ] || fail "exit status $status"
-grep -q '^scripted_game.exeを測定します$' "$WORK/app/syslog.txt" ||
+grep -q '^velmora_scripted.exeを測定します$' "$WORK/app/syslog.txt" ||
   fail "the program list's choice did not reach the settings"
 echo "wine pages: ok (Main, Config, program list, Main; exit 0)"

@@ -32,6 +32,8 @@ struct TraceApi {
 
 struct ProcessApi {
   ProcessHandle (*open_process)(uint32_t access, int inherit, uint32_t pid);
+  // The process's image path in the system's device form, in UTF-8, zero-terminated, into
+  // `size` bytes; its length in bytes, or 0 on failure (the last error says why).
   uint32_t (*get_process_image_file_name)(ProcessHandle process, char* buffer, uint32_t size);
   int (*get_exit_code_process)(ProcessHandle process, uint32_t* exit_code);
   int (*close_handle)(ProcessHandle handle);

@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include <cstddef>
+#include <string>
 
 #include "etw/sys.hpp"
 #include "etw/trace_layout.hpp"
@@ -61,8 +62,21 @@ ProcessHandle open_process(uint32_t access, int inherit, uint32_t pid) {
   return OpenProcess(access, inherit, pid);
 }
 
+// Asked for in UTF-16 and given back in UTF-8, so that a name outside the ANSI code page comes
+// through whole. A path of n UTF-16 units never takes fewer than n bytes, so `size` units are
+// room enough for any path that fits the buffer.
 uint32_t get_process_image_file_name(ProcessHandle process, char* buffer, uint32_t size) {
-  return GetProcessImageFileNameA(process, buffer, size);
+  std::wstring wide(size, L'\0');
+  const DWORD units = GetProcessImageFileNameW(process, wide.data(), size);
+  if (units == 0) return 0;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(units), buffer,
+                                        static_cast<int>(size) - 1, nullptr, nullptr);
+  if (bytes <= 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  buffer[bytes] = '\0';
+  return static_cast<uint32_t>(bytes);
 }
 
 int get_exit_code_process(ProcessHandle process, uint32_t* exit_code) {

@@ -134,6 +134,10 @@ PhysicalSize Window::client_size() const {
   return {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 }
 
+bool Window::is_minimized() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
 double Window::scale_factor() const {
   return window_system::scale_factor(window_);
 }

@@ -93,6 +93,8 @@ class Window {
 
   // The client area in physical pixels.
   PhysicalSize client_size() const;
+  // Minimised (iconified): nothing it is given is shown.
+  bool is_minimized() const;
   // X11: Xft.dpi / 96 from the display's resources (read each time), 1.0 when absent.
   // Windows: the window's DPI / 96 (a move to a monitor of another DPI keeps the window's size in
   // logical pixels).

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The window minimised: velmora_scripted shows 60.00 on Main, is minimised for 3 s, during which
+# it prints nothing but "none fps" (on Windows a layered window refuses every frame it is given while
+# minimised), and once restored shows 60.00 again and, on a click, the Config page; a close request then ends it with status 0,
+# and nothing it printed names a surface error.
+#   minimized.sh PROGRAM LINUX_BUILD XENV [SHOTS]
+# PROGRAM: the Linux velmora_scripted, or velmora_scripted.exe beside its DLLs, which runs under
+# Wine in the prefix of VELMORA_WINEPREFIX (see tests/support/wine_run.sh). LINUX_BUILD: the
+# Linux helpers (send_close_request, read_shown_values); with SHOTS (a folder) the screenshots
+# are kept there.
+set -euo pipefail
+PROGRAM=$1 LINUX=$2 XENV=$3 SHOTS=${4:-}
+SEND_CLOSE=$LINUX/tests/app/send_close_request
+READ_VALUES=$LINUX/tests/app/read_shown_values
+WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
+source "$(dirname "$0")/e2e_lib.sh"
+export XENV_DESKTOP=grey
+e2e_setup
+RUN=()
+# minimize / restore: as the user does it, from the taskbar on Windows, through the window
+# manager on X11.
+minimize() { xdotool windowminimize "$window"; }
+restore() { xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"; }
+if [[ $PROGRAM = *.exe ]]; then
+  RUN=("$WINE_RUN")
+  unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
+  SHOW_WINDOW=$(dirname "$PROGRAM")/show_window.exe
+  minimize() { timeout 60 "$WINE_RUN" "$SHOW_WINDOW" Velmora minimize; }
+  restore() { timeout 60 "$WINE_RUN" "$SHOW_WINDOW" Velmora restore; }
+fi
+
+mkdir -p "$WORK/app"
+(cd "$WORK/app" && exec "${RUN[@]}" "$PROGRAM" >"$WORK/app.out" 2>"$WORK/app.err") &
+PID=$!
+PIDS="$PID"
+
+program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
+hidden() { ! program_window; }
+wait_until 60 program_window || fail "no window within 60 s"
+geometry=$(xwininfo -id "$(program_window)")
+left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
+top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+shot() { # shot NAME: the window's pixels in $WORK/NAME.png
+  "$XENV" shot "$DISPLAY" "$WORK/$1.png" "240x120+$left+$top"
+  [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/minimized_$1.png"
+}
+shown_values() { # the two values of the Main page's top row, right of the record button
+  # The reader takes white text over black: the background's 96 becomes 0.
+  convert "$WORK/$1.png" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 -strip "$WORK/$1.ppm"
+  "$READ_VALUES" "$WORK/$1.ppm"
+}
+main_shows_60() { shot "$1" && [ "$(shown_values "$1")" = "60.00 60.00" ]; }
+# What it printed, but for Wine's own lines and "none fps", which a second without a value
+# brings whether the window is shown or not.
+printed() {
+  cat "$WORK/app.out" "$WORK/app.err" | tr -d '\r' | grep -Ev ':(fixme|err|warn):|^none fps$' || true
+}
+
+wait_until 30 main_shows_60 before || fail "Main shows $(shown_values before), not 60.00 60.00"
+window=$(program_window)
+minimize || fail "the window could not be minimised"
+wait_until 10 hidden || fail "the window is still shown 10 s after it was minimised"
+printed >"$WORK/printed_before.txt"
+sleep 3
+printed >"$WORK/printed_after.txt"
+kill -0 "$PID" 2>/dev/null || fail "the program ended while minimised"
+if ! cmp -s "$WORK/printed_before.txt" "$WORK/printed_after.txt"; then
+  fail "printed while minimised: $(diff "$WORK/printed_before.txt" "$WORK/printed_after.txt" | head -5)"
+fi
+
+restore || fail "the window could not be restored"
+wait_until 10 program_window || fail "the window is not shown again 10 s after it was restored"
+wait_until 10 main_shows_60 restored || fail "restored, Main shows $(shown_values restored), not 60.00 60.00"
+# Drawn anew, not only the last frame shown again: a click on "Config" opens that page, whose
+# program list is a dark box where Main has nothing but background.
+xdotool mousemove $((left + 225)) $((top + 113)) click 1
+config_shown() {
+  shot config &&
+    awk -v s="$(convert "$WORK/config.png" -crop 60x12+110+28 +repage -colorspace gray \
+      -threshold 27% -negate -format '%[fx:mean]' info:)" 'BEGIN { exit !(s > 0.5) }'
+}
+wait_until 10 config_shown || fail "restored, a click on Config did not show the Config page"
+
+"$SEND_CLOSE" "$(program_window)" || fail "no close request could be sent"
+status=0
+wait_exit "$PID" 30 || status=$?
+[ "$status" = 0 ] || fail "exit status $status"
+! printed | grep -Eq 'OutOfMemory|Lost|Timeout|Outdated' || fail "a surface error was printed: $(printed | grep -E 'OutOfMemory|Lost|Timeout|Outdated' | head -3)"
+echo "minimized: nothing printed in 3 s minimised; restored, 60.00 and then the Config page; exit 0: ok"

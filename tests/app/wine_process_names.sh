@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Real processes named under Wine, whatever their file name: idle_process is copied to a file name
+# and started, and velmora_scripted's trace presents at 60 frames a second for it (its process
+# id in VELMORA_SCRIPTED_PID), so the capture names it through the system's own process calls.
+# Once for a name outside the ANSI code page ("ゲーム Café.exe") and once for an ASCII one:
+#  - Main shows 60.00 (the process was named, by the name the trace's target takes from it);
+#  - the Config page's program list offers it, and choosing it logs "<name>を測定します": the
+#    name the list carries;
+#  - while it runs no "exitcode" line is logged; once it has ended (exit code 3) and the Config
+#    page is built again, "exitcode 3" and "<pid>: <name>が終了しています" are logged and the
+#    list offers nothing;
+#  - "syslog.txt" holds these lines byte for byte in UTF-8, and no failed name query.
+#   wine_process_names.sh BIN_DIR LINUX_BUILD XENV [SHOTS]
+# BIN_DIR holds velmora_scripted.exe, idle_process.exe and the DLLs; LINUX_BUILD the Linux helpers
+# (send_close_request, read_shown_values); with SHOTS (a folder) the screenshots are
+# kept there. Runs in the Wine prefix of VELMORA_WINEPREFIX (see tests/support/wine_run.sh).
+set -euo pipefail
+BIN=$1 LINUX=$2 XENV=$3 SHOTS=${4:-}
+SEND_CLOSE=$LINUX/tests/app/send_close_request
+READ_VALUES=$LINUX/tests/app/read_shown_values
+WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
+source "$(dirname "$0")/e2e_lib.sh"
+export XENV_DESKTOP=grey
+e2e_setup
+unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
+for f in velmora_scripted.exe idle_process.exe; do [ -f "$BIN/$f" ] || fail "no $BIN/$f"; done
+
+program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
+click() { # click X Y: a left click at a point of the window (its own pixels, scale 1)
+  xdotool mousemove $((left + $1)) $((top + $2)) click 1
+  sleep 0.6
+}
+shot() { # shot NAME: the window's pixels in $WORK/NAME.png
+  "$XENV" shot "$DISPLAY" "$WORK/$1.png" "240x120+$left+$top"
+  [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/wine_names_$1.png"
+}
+shown_values() { # the two values of the Main page's top row, right of the record button
+  # The reader takes white text over black: the background's 96 becomes 0.
+  convert "$WORK/$1.png" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 -strip "$WORK/$1.values.ppm"
+  "$READ_VALUES" "$WORK/$1.values.ppm"
+}
+main_shows_60() { shot "$1" && [ "$(shown_values "$1")" = "60.00 60.00" ]; }
+# dark NAME W H X Y: whether most of that rectangle is darker than the background (the dark
+# box of the program list's option); light NAME ...: whether almost none of it is.
+dark_share() {
+  convert "$WORK/$1.png" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 27% \
+    -negate -format '%[fx:mean]' info:
+}
+dark() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s > 0.5) }'; }
+light() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s < 0.05) }'; }
+OPTION_ROW="76 13 100 49" # inside the open list's first option; background beside the encoding's box
+# (an empty list opens as a thin strip above it)
+# has_line FILE LINE: LINE is a whole line of FILE, byte for byte.
+has_line() { LC_ALL=C grep -Fxq -- "$2" "$1"; }
+
+# run NAME TAG: one run with the process under file name NAME, its files under $WORK/TAG.
+run() {
+  local name=$1 tag=$2
+  local dir="$WORK/$tag" # $dir_child and $dir_app: the two programs' working directories
+  mkdir -p "${dir}_child" "${dir}_app"
+  cp "$BIN/idle_process.exe" "${dir}_child/$name"
+  (cd "${dir}_child" && exec "$WINE_RUN" "${dir}_child/$name" >"${dir}_child.out" 2>"${dir}_child.err") &
+  local child=$!
+  PIDS="${PIDS:-} $child"
+  wait_until 60 grep -Eq '^[0-9]+' "${dir}_child.out" || fail "$tag: \"$name\" gave no process id within 60 s"
+  local pid
+  pid=$(tr -d '\r' <"${dir}_child.out" | head -n1)
+
+  (cd "${dir}_app" && VELMORA_SCRIPTED_PID=$pid exec "$WINE_RUN" "$BIN/velmora_scripted.exe" \
+    >"${dir}_app.out" 2>"${dir}_app.err") &
+  local app=$!
+  PIDS="$PIDS $app"
+  wait_until 60 program_window || fail "$tag: no window within 60 s"
+  local geometry
+  geometry=$(xwininfo -id "$(program_window)")
+  left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
+  top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+
+  wait_until 30 main_shows_60 "${tag}_main" ||
+    fail "$tag: Main shows $(shown_values "${tag}_main"), not 60.00 60.00: \"$name\" was not named"
+  click 225 113 # "Config", bottom right
+  click 100 34  # the program list
+  shot "${tag}_list"
+  dark "${tag}_list" $OPTION_ROW || fail "$tag: the open program list offers no program"
+  click 100 54 # its option, the only program that presents
+
+  # The process ends; the Config page, still shown, is built again on the next input.
+  : >"${dir}_child/stop"
+  local status=0
+  wait_exit "$child" 30 || status=$?
+  [ "$status" = 3 ] || fail "$tag: \"$name\" ended with $status, not 3"
+  xdotool mousemove $((left + 200)) $((top + 80)) mousemove $((left + 201)) $((top + 81))
+  sleep 1
+  click 100 34 # the program list again
+  shot "${tag}_pruned"
+  light "${tag}_pruned" $OPTION_ROW || fail "$tag: the program list still offers a program after it ended"
+  click 100 34 # closed again
+
+  "$SEND_CLOSE" "$(program_window)" || fail "$tag: no close request could be sent"
+  status=0
+  wait_exit "$app" 30 || status=$?
+  [ "$status" = 0 ] || fail "$tag: velmora_scripted.exe ended with $status"
+  local log="${dir}_app/syslog.txt"
+  [ -f "$log" ] || fail "$tag: no syslog.txt"
+  has_line "$log" "${name}を測定します" || fail "$tag: syslog.txt lacks \"${name}を測定します\""
+  in_order "$log" "${name}を測定します" "exitcode 3" "$pid: ${name}が終了しています"
+  # Pruned only once it had ended: one "exitcode" line, after the choice.
+  [ "$(grep -c '^exitcode ' "$log")" = 1 ] || fail "$tag: $(grep -c '^exitcode ' "$log") exitcode lines"
+  ! grep -q 'QueryProcessName' "$log" || fail "$tag: a name query failed: $(grep QueryProcessName "$log")"
+  echo "wine process names: \"$name\" (pid $pid) named, listed, chosen and pruned once ended: ok"
+}
+
+run "ゲーム Café.exe" japanese
+run "plain_game.exe" ascii
