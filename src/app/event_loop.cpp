@@ -31,6 +31,7 @@ void on_window_event(EventLoopState& s, const SDL_Event& event, ControlFlow& flo
         s.redraw_requested = true;
         break;
       case SDL_WINDOWEVENT_CLOSE:
+        if (s.shut_down) break;  // a second close, from outside, while the first one runs
         s.tick_work.flush(s.scene.queue);
         shutdown(s.services, flow, [&s] { s.scene.clear_layers(); });
         s.shut_down = true;
@@ -216,6 +217,15 @@ void run_event_loop(EventLoopState& s) {
       event_loop_handler(s, RedrawRequested{}, flow);
     }
   }
+}
+
+void post_close_request(uint32_t window_id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.timestamp = SDL_GetTicks();
+  event.window.windowID = window_id;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&event);
 }
 
 }  // namespace velmora
