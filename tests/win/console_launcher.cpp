@@ -1,7 +1,7 @@
-// Runs a program in a console of its own, as the desktop does, and acts on that console from
-// outside once a go file exists:
+// Runs a program in a new console, as the desktop does, and acts on that console from outside
+// once a go file exists:
 //   console_launcher break|ctrl-c|close|key GO_FILE PROGRAM.exe
-//   break   Ctrl+Break to the program's process group
+//   break   Ctrl+Break to every process of the console
 //   ctrl-c  Ctrl+C to every process of the console
 //   close   the console's window is asked to close
 //   key     the console's text is printed, then a key press is put into its input (the
@@ -18,8 +18,11 @@
 
 namespace {
 
+HANDLE g_program = nullptr;  // ended with this launcher when something fails
+
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "console_launcher: %s failed (error %lu)\n", what, GetLastError());
+  if (g_program != nullptr) TerminateProcess(g_program, 1);
   std::exit(90);
 }
 
@@ -39,20 +42,16 @@ void wait_for(const wchar_t* go_file) {
   fail("waiting 120 s for the go file");
 }
 
-void attach(DWORD pid) {
-  FreeConsole();
-  for (int i = 0; i < 100; ++i) {
-    if (AttachConsole(pid)) return;
-    Sleep(50);
-  }
-  fail("AttachConsole");
+HANDLE console_file(const wchar_t* name) {
+  HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) fail("opening the console");
+  return file;
 }
 
-void print_console_text() {
-  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+void print_console_text(HANDLE out) {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (out == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(out, &info)) fail("CONOUT$");
+  if (!GetConsoleScreenBufferInfo(out, &info)) fail("GetConsoleScreenBufferInfo");
   std::wstring line(info.dwSize.X, L' ');
   for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
     DWORD read = 0;
@@ -61,13 +60,9 @@ void print_console_text() {
     text.erase(text.find_last_not_of(L' ') + 1);
     std::printf("console: %ls\n", text.c_str());
   }
-  CloseHandle(out);
 }
 
-void press_key() {
-  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (in == INVALID_HANDLE_VALUE) fail("CONIN$");
+void press_key(HANDLE in) {
   INPUT_RECORD keys[2] = {};
   for (int i = 0; i < 2; ++i) {
     keys[i].EventType = KEY_EVENT;
@@ -78,7 +73,6 @@ void press_key() {
   }
   DWORD written = 0;
   if (!WriteConsoleInputW(in, keys, 2, &written) || written != 2) fail("WriteConsoleInputW");
-  CloseHandle(in);
 }
 
 }  // namespace
@@ -92,41 +86,48 @@ int wmain(int argc, wchar_t** argv) {
   const wchar_t* go_file = argv[2];
   std::wstring command = L"\"" + std::wstring(argv[3]) + L"\"";
 
+  // A new console, as the desktop makes one for a program it starts. The program shares it;
+  // with "key" this launcher leaves it then, so the program holds it alone.
+  FreeConsole();
+  if (!AllocConsole()) fail("AllocConsole");
+  const HANDLE console_in = console_file(L"CONIN$");
+  const HANDLE console_out = console_file(L"CONOUT$");
+
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (action != L"key") {
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
+    startup.hStdInput = console_in;
     startup.hStdOutput = inheritable_file(L"console.out");
     startup.hStdError = inheritable_file(L"console.err");
   }
-  DWORD flags = CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT;
-  if (action == L"break") flags |= CREATE_NEW_PROCESS_GROUP;
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, action != L"key", flags, nullptr,
                       nullptr, &startup, &process)) {
     fail("CreateProcessW");
   }
+  g_program = process.hProcess;
+  if (action == L"key") FreeConsole();
+  // This launcher ignores Ctrl+C itself (set after the start: the program would inherit it).
+  SetConsoleCtrlHandler(nullptr, TRUE);
   wait_for(go_file);
 
-  // This launcher shares the program's console from here on and ignores its Ctrl+C itself.
-  attach(process.dwProcessId);
-  SetConsoleCtrlHandler(nullptr, TRUE);
   if (action == L"break") {
-    if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId)) fail("Ctrl+Break");
+    if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) fail("Ctrl+Break");
   } else if (action == L"ctrl-c") {
     if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) fail("Ctrl+C");
   } else if (action == L"close") {
     HWND console = GetConsoleWindow();
     if (console == nullptr) fail("GetConsoleWindow");
-    FreeConsole();
+    FreeConsole();  // not closed with it
     if (!PostMessageW(console, WM_CLOSE, 0, 0)) fail("PostMessageW");
   } else if (action == L"key") {
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
       fail("the program's wait for a key (it had ended)");
     }
-    print_console_text();
-    press_key();
+    print_console_text(console_out);
+    press_key(console_in);
   } else {
     fail("the action's name");
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "platform/window/window.hpp"
@@ -54,23 +56,50 @@ TEST(Manifest, TheProgramsCarryIt) {
   }
 }
 
-// This test program has no manifest: what its window shell asks for at run time shows alone,
-// and it is the manifest's first choice, per-monitor v2.
-TEST(Manifest, TheWindowShellAsksForTheSameDpiAwareness) {
-  using GetContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
-  using Equal = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  const auto get_context = reinterpret_cast<GetContext>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
-  const auto equal = reinterpret_cast<Equal>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
-  ASSERT_TRUE(get_context != nullptr && equal != nullptr) << "a system without DPI contexts";
-  ASSERT_FALSE(equal(get_context(), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
-      << "per-monitor v2 before the window shell asked for it";
+// The manifest's first choice of DPI awareness, lower-cased ("permonitorv2").
+std::string manifest_dpi_awareness() {
+  const std::string manifest = manifest_of(bin_dir() + L"velmora.exe");
+  const std::string open = "<dpiAwareness", close = "</dpiAwareness>";
+  const size_t tag = manifest.find(open);
+  if (tag == std::string::npos) return {};
+  const size_t from = manifest.find('>', tag) + 1;
+  std::string first = manifest.substr(from, manifest.find(close, from) - from);
+  first = first.substr(0, first.find(','));
+  for (char& c : first)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return first;
+}
 
+// This test program has no manifest: what its window shell asks for at run time is the
+// manifest's choice, and the process is per-monitor aware then (in the second version where the
+// system has that; Wine 8 has only the first, and makes every process per-monitor aware).
+TEST(Manifest, TheWindowShellAsksForTheSameDpiAwareness) {
   auto window = velmora::platform::Window::create();
   ASSERT_TRUE(window.ok()) << window.error();
-  EXPECT_TRUE(equal(get_context(), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+  const char* asked = SDL_GetHint(SDL_HINT_WINDOWS_DPI_AWARENESS);
+  ASSERT_NE(asked, nullptr) << "the window shell asks for no DPI awareness";
+  EXPECT_EQ(asked, manifest_dpi_awareness());
+
+  using GetContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+  using Awareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  using IsValid = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  using Equal = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto function = [user32](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(user32, name));
+  };
+  const auto get_context = reinterpret_cast<GetContext>(function("GetThreadDpiAwarenessContext"));
+  const auto awareness =
+      reinterpret_cast<Awareness>(function("GetAwarenessFromDpiAwarenessContext"));
+  const auto is_valid = reinterpret_cast<IsValid>(function("IsValidDpiAwarenessContext"));
+  const auto equal = reinterpret_cast<Equal>(function("AreDpiAwarenessContextsEqual"));
+  ASSERT_TRUE(get_context && awareness && is_valid && equal) << "a system without DPI contexts";
+  EXPECT_EQ(awareness(get_context()), DPI_AWARENESS_PER_MONITOR_AWARE);
+  if (is_valid(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+    EXPECT_TRUE(equal(get_context(), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+  } else {
+    std::printf("this system has no per-monitor v2: per-monitor checked\n");
+  }
 }
 
 }  // namespace
