@@ -37,14 +37,12 @@ constexpr const char* kSessionName = "CurrentSession";
   std::_Exit(status);
 }
 
-// A close from outside the window, taken while the event loop runs; none before the window
-// exists, and none once start-up has failed.
+// A close from outside the window, taken as the window's own from the event loop's start on.
 std::optional<OutsideCloseWatch> g_outside_close;
 
 // A failed start-up: its line, read before a console of the program's own closes.
 [[noreturn]] void fail_start(const std::string& text, int status) {
   print_error_line(text);
-  g_outside_close.reset();
   wait_for_key_on_own_console();
   exit_now(status);
 }
@@ -78,7 +76,6 @@ void run() {
   auto created = platform::Window::create();
   if (!created) stop_program("window: " + created.error());
   std::shared_ptr<platform::Window> window = std::move(created.value());
-  g_outside_close.emplace([window_id = window->id()] { post_close_request(window_id); });
   const auto window_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
   etw::log_line(*sys_log, "window: 初期化しました(" + std::to_string(window_ms.count()) + "ms)");
@@ -153,6 +150,8 @@ void run() {
       viewport, std::move(window), std::move(scene_init.value().scene), std::move(renderer),
       std::move(clipboard), std::move(debug), std::move(staging_belt), std::move(local_pool),
       std::move(services), std::move(program_state)});
+  g_outside_close.emplace(
+      [window_id = state->window_handle->id()] { post_close_request(window_id); });
   run_event_loop(*state);
 
   // Without the shutdown (the surface ran out of memory) nothing is joined or saved.

@@ -9,19 +9,22 @@
 // signalfd, so no work runs in a signal handler. Windows: a console control handler; the
 // system ends the process as soon as the handler returns from a close, log-off or shutdown,
 // so there it waits until the process ends of itself.
+//
+// While nothing watches (during start-up, or after it failed) a close from outside takes its
+// default effect and ends the process at once.
 
 #include <functional>
 
 namespace velmora {
 
 // POSIX: holds SIGINT, SIGTERM and SIGHUP back from the calling thread and every thread it
-// starts later; call it first in main, before any thread exists. Nothing on Windows.
+// starts later, and starts the thread that takes them; call it first in main, before any
+// thread exists. Nothing on Windows.
 void hold_close_signals();
 
 // While it lives, the first close from outside calls `request_close`, from another thread;
-// later ones are dropped (the program is closing). A close that came before it was made, while
-// the signals were held, is taken then. Once it is gone, a close from outside takes its
-// default effect again on Windows (the process ends); held signals stay held.
+// later ones are dropped (the program is closing). Before it is made and once it is gone, a
+// close from outside ends the process.
 class OutsideCloseWatch {
  public:
   explicit OutsideCloseWatch(std::function<void()> request_close);

@@ -76,28 +76,22 @@ TEST_F(OutsideClose, EachSignalMakesOneCloseRequest) {
   }
 }
 
-// A signal that came while nothing watched (during start-up) is held, then taken by the watch.
-TEST_F(OutsideClose, ASignalBeforeTheWatchIsTakenByIt) {
-  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-  ASSERT_TRUE(pending(SIGTERM));
-  Requests requests;
-  OutsideCloseWatch watch([&] { requests.add(); });
-  EXPECT_TRUE(requests.wait_for(1)) << "no close request within 10 s";
-}
-
-// Once a watch is gone, signals stay held and a new watch starts afresh.
-TEST_F(OutsideClose, ANewWatchMakesItsOwnRequest) {
-  Requests first, second;
-  {
-    OutsideCloseWatch watch([&] { first.add(); });
-    ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
-    ASSERT_TRUE(first.wait_for(1));
+// Without a watch (start-up, or after a watch is gone) a signal ends the process as it would
+// without the program's handling.
+TEST_F(OutsideClose, WithoutAWatchASignalEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EXIT(
+        {
+          {
+            OutsideCloseWatch watch([] {});
+          }
+          ::kill(::getpid(), signal);
+          std::this_thread::sleep_for(10s);
+        },
+        testing::KilledBySignal(signal), "");
   }
-  ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
-  EXPECT_TRUE(pending(SIGHUP));
-  OutsideCloseWatch watch([&] { second.add(); });
-  EXPECT_TRUE(second.wait_for(1)) << "no close request within 10 s";
-  EXPECT_EQ(first.now(), 1);
 }
 
 }  // namespace
