@@ -31,7 +31,6 @@ void on_window_event(EventLoopState& s, const SDL_Event& event, ControlFlow& flo
         s.redraw_requested = true;
         break;
       case SDL_WINDOWEVENT_CLOSE:
-        if (s.shut_down) break;  // a second close, from outside, while the first one runs
         s.tick_work.flush(s.scene.queue);
         shutdown(s.services, flow, [&s] { s.scene.clear_layers(); });
         s.shut_down = true;

@@ -78,4 +78,5 @@ signal_run() {
 for signal in TERM INT HUP; do
   signal_run "$signal"
 done
+
 echo "e2e outside close: ok"
