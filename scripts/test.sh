@@ -48,6 +48,7 @@ WINE_DISPLAY=$("$ROOT/tests/support/xenv.sh" start)
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
 DISPLAY=$WINE_DISPLAY run_ctest build-win
 DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
+DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_console_close.sh" "$ROOT/build-win/bin"
 # Each on a display of its own, over a grey desktop.
 for run in wine_pages wine_process_names; do
   bash "$ROOT/tests/app/$run.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"

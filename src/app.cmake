@@ -1,6 +1,7 @@
 # The application shell. velmora_app_core holds the pieces that need neither the window nor the
 # toolkit; velmora_app adds the ones built on the control panel; velmora is the program.
 add_library(velmora_app_core STATIC
+  app/capture_start.cpp
   app/clock.cpp
   app/console.cpp
   app/precise_sleep.cpp
@@ -13,13 +14,15 @@ target_include_directories(velmora_app_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(velmora_app_core PUBLIC etw velmora_runtime Threads::Threads)
 if(WIN32)
   target_sources(velmora_app_core PRIVATE
-    app/precise_sleep_win.cpp app/session_guid_win.cpp app/syslog_file_win.cpp)
+    app/outside_close_win.cpp app/own_console_win.cpp app/precise_sleep_win.cpp
+    app/session_guid_win.cpp app/syslog_file_win.cpp)
   target_link_libraries(velmora_app_core PRIVATE winmm rpcrt4)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
   target_sources(velmora_app_core PRIVATE
-    app/precise_sleep_posix.cpp app/session_guid_posix.cpp app/syslog_file_posix.cpp)
+    app/outside_close_posix.cpp app/own_console_posix.cpp app/precise_sleep_posix.cpp
+    app/session_guid_posix.cpp app/syslog_file_posix.cpp)
   target_link_libraries(velmora_app_core PRIVATE PkgConfig::UUID)
 endif()
 
@@ -42,3 +45,15 @@ target_link_libraries(velmora_app PUBLIC velmora_app_core velmora_controls velmo
 
 add_executable(velmora main.cpp)
 target_link_libraries(velmora PRIVATE velmora_app velmora_settings spdlog::spdlog)
+
+# The Windows program carries its application manifest (execution level, DPI awareness, long
+# paths, the systems it was made for).
+function(velmora_embed_manifest target)
+  if(WIN32)
+    set(win ${PROJECT_SOURCE_DIR}/src/win)
+    target_sources(${target} PRIVATE ${win}/velmora.rc)
+    set_source_files_properties(${win}/velmora.rc PROPERTIES OBJECT_DEPENDS ${win}/velmora.manifest)
+    target_include_directories(${target} PRIVATE ${win})
+  endif()
+endfunction()
+velmora_embed_manifest(velmora)

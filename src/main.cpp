@@ -8,12 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/capture_start.hpp"
 #include "app/clock.hpp"
 #include "app/console.hpp"
 #include "app/event_loop.hpp"
 #include "app/frame_colors.hpp"
+#include "app/outside_close.hpp"
+#include "app/own_console.hpp"
 #include "app/query_ft.hpp"
 #include "app/send_back.hpp"
 #include "app/session_guid.hpp"
@@ -33,14 +37,22 @@ constexpr const char* kSessionName = "CurrentSession";
   std::_Exit(status);
 }
 
-[[noreturn]] void stop_program(const std::string& text) {
+// A close from outside the window, taken as the window's own from the event loop's start on.
+std::optional<OutsideCloseWatch> g_outside_close;
+
+// A failed start-up: its line, read before a console of the program's own closes.
+[[noreturn]] void fail_start(const std::string& text, int status) {
   print_error_line(text);
-  exit_now(EXIT_FAILURE);
+  wait_for_key_on_own_console();
+  exit_now(status);
+}
+
+[[noreturn]] void stop_program(const std::string& text) {
+  fail_start(text, EXIT_FAILURE);
 }
 
 [[noreturn]] void error_exit(const etw::EtwError& error) {
-  print_error_line("Error: " + etw::display(error));
-  exit_now(1);
+  fail_start("Error: " + etw::display(error), 1);
 }
 
 PostEvent poster(const platform::EventProxy& proxy) {
@@ -48,6 +60,7 @@ PostEvent poster(const platform::EventProxy& proxy) {
 }
 
 void run() {
+  hold_close_signals();  // before any thread starts
   SDL_SetMainReady();
   prepare_console();
   spdlog::cfg::load_env_levels();
@@ -107,43 +120,44 @@ void run() {
       });
 
   auto session = std::make_unique<etw::TraceSession>(kSessionName, sys_log);
-  if (auto started = session->start(new_session_guid(), provider); !started) {
-    error_exit(started.error());
-  }
-
+  auto logger = std::make_unique<etw::TraceLogger>(sys_log);
   FpsQueue fps_queue = make_fps_queue();
-  ThreadHandle query_ft = ThreadHandle::spawn("query_ft", [shared, program_state, fps_queue,
-                                                           stop_flag]() mutable {
-    auto send_frame_time = [program_state](double interval) {
-      std::lock_guard lock(program_state->mutex);
-      program_state->value.queue_message(msg::FrameTime{interval});
-    };
-    query_ft_loop(std::move(shared), std::move(fps_queue), std::move(stop_flag), send_frame_time);
+  std::optional<ThreadHandle> query_ft;
+  auto proc_trace = start_capture(*session, *logger, new_session_guid(), provider, shared, [&] {
+    query_ft.emplace(ThreadHandle::spawn("query_ft", [shared, program_state, fps_queue,
+                                                      stop_flag]() mutable {
+      auto send_frame_time = [program_state](double interval) {
+        std::lock_guard lock(program_state->mutex);
+        program_state->value.queue_message(msg::FrameTime{interval});
+      };
+      query_ft_loop(std::move(shared), std::move(fps_queue), std::move(stop_flag), send_frame_time);
+    }));
   });
+  if (!proc_trace) error_exit(proc_trace.error());
 
   Services services{shared,
                     fps_queue,
                     sys_log,
                     stop_flag,
                     std::move(message_sender),
-                    {std::move(timer), std::move(send_back), std::move(query_ft)},
+                    {std::move(timer), std::move(send_back), std::move(*query_ft)},
                     std::move(session),
-                    std::make_unique<etw::TraceLogger>(sys_log),
-                    std::nullopt,
+                    std::move(logger),
+                    std::move(proc_trace.value()),
                     provider};
-  auto opened = services.logger->open(shared, kSessionName);
-  if (!opened) error_exit(opened.error());
-  services.proc_trace_thread.emplace(std::move(opened.value()));
 
   auto state = std::make_unique<EventLoopState>(EventLoopState{
       viewport, std::move(window), std::move(scene_init.value().scene), std::move(renderer),
       std::move(clipboard), std::move(debug), std::move(staging_belt), std::move(local_pool),
       std::move(services), std::move(program_state)});
+  g_outside_close.emplace(
+      [window_id = state->window_handle->id()] { post_close_request(window_id); });
   run_event_loop(*state);
 
   // Without the shutdown (the surface ran out of memory) nothing is joined or saved.
   if (!state->shut_down) exit_now(0);
   state.reset();
+  g_outside_close.reset();
 }
 
 }  // namespace

@@ -228,4 +228,13 @@ void run_event_loop(EventLoopState& s) {
   }
 }
 
+void post_close_request(uint32_t window_id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.timestamp = SDL_GetTicks();
+  event.window.windowID = window_id;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&event);
+}
+
 }  // namespace velmora

@@ -55,4 +55,8 @@ void event_loop_handler(EventLoopState& state, const LoopInput& input, ControlFl
 // Waits for events and hands each batch to the handler until it sets the flow to exit.
 void run_event_loop(EventLoopState& state);
 
+// Posts to the loop, from any thread, the close request that the close button of the window
+// `window_id` makes.
+void post_close_request(uint32_t window_id);
+
 }  // namespace velmora

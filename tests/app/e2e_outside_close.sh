@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# A close from outside is the window's close: for each signal of the table, the program
+# measures a presenting program, records, and gets the signal. A signal ends it as the close
+# button does: exit status 0, the result file with the recorded values, the shutdown's console
+# lines in order and "syslog.txt" ending with the shutdown's lines.
+#   e2e_outside_close.sh VELMORA SEND_CLOSE XENV EMITTER
+set -euo pipefail
+VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_setup
+
+"$EMITTER" --provider dxgkrnl --fps 100 --seconds 600 >"$WORK/emitter.out" 2>&1 &
+PIDS="${PIDS:-} $!"
+
+# signal_run SIGNAL: one run ended by SIGNAL during a recording.
+signal_run() {
+  local signal=$1 name=${1,,} window geometry left top status=0
+  start_program "$name"
+  wait_until 30 window_of "$PID" || fail "$name: no window within 30 s"
+  window=$(window_of "$PID")
+  geometry=$(xwininfo -id "$window")
+  left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
+  top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+  wait_until 30 grep -q '^"CurrentSession"$' "$WORK/$name.out" || fail "$name: the session did not start"
+  sleep 1  # the consumer opens right after the session, and names the emitter on its events
+  click() { xdotool mousemove $((left + $1)) $((top + $2)) click 1; sleep 0.4; }
+  click 225 113  # "Config"
+  click 100 34   # the program list
+  click 100 54   # its first option: the emitter
+  click 10 113   # "Main"
+  click 15 7     # the record button
+  # The recording holds the values shown once a second.
+  sleep 4
+  kill -s "$signal" "$PID"
+  wait_exit "$PID" 20 || status=$?
+  [ "$status" = 0 ] || fail "$name: exit status $status after $signal"
+  in_order "$WORK/$name.out" \
+    "closing!" \
+    "has successfully sent a close message." \
+    "timer thread has been closed!" \
+    "send_back thread has been closed!" \
+    "query_ft thread has been closed!" \
+    "pass8: has successfully disabled a provider." \
+    "pass9: closed a trace." \
+    "pass10" \
+    "proctrace thread has been closed!" \
+    "終了処理に入ります"
+  local log="$WORK/$name/syslog.txt"
+  [ -f "$log" ] || fail "$name: no syslog.txt"
+  grep -qx 'present_emitterを測定します' "$log" || fail "$name: the emitter was not chosen"
+  [ "$(tail -n1 "$log")" = "proctraceスレッドを正常に終了しました。" ] || fail "$name: syslog.txt ends otherwise"
+  sed -n '/^終了メッセージを送信しました。$/,$p' "$log" >"$WORK/tail.txt"
+  in_order "$WORK/tail.txt" \
+    "終了メッセージを送信しました。" \
+    "timerスレッドを正常に終了しました。" \
+    "send_backスレッドを正常に終了しました。" \
+    "query_ftスレッドを正常に終了しました。" \
+    "pass8: providerを正常に無効にしました。" \
+    "pass9: traceを正常に終了しました。" \
+    "pass10: etwを正常に終了しました。" \
+    "proctraceスレッドを正常に終了しました。"
+  # The recording ended with the close: its file holds the values, about 100 each.
+  local files
+  files=$(ls "$WORK/$name/logs" 2>/dev/null || true)
+  [ "$(wc -w <<<"$files")" = 1 ] || fail "$name: logs/ holds '$files'"
+  local values
+  values=$(tail -c +4 "$WORK/$name/logs/$files")
+  [[ $values =~ ^([0-9]+\.[0-9][0-9],)+$ ]] || fail "$name: the result file holds '$values'"
+  tr , '\n' <<<"$values" | awk 'NF && ($1 < 90 || $1 > 110) { bad = 1 } END { exit bad }' ||
+    fail "$name: values far from 100: $values"
+  # Its summary is not in the log: the close ended it.
+  ! grep -q '^Avg: ' "$log" || fail "$name: a summary in syslog.txt"
+  # No session is left in the trace system.
+  [ -z "$(ls "$XDG_RUNTIME_DIR/velmora-trace/sessions" 2>/dev/null)" ] || fail "$name: a session is left"
+  echo "$name: ok ($(tr -cd , <<<"$values" | wc -c) values)"
+}
+
+for signal in TERM INT HUP; do
+  signal_run "$signal"
+done
+
+echo "e2e outside close: ok"

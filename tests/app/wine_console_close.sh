@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The Windows program in a console of its own under Wine, as the desktop starts it, acted on
+# from outside through tests/win/console_launcher:
+#  1. velmora_scripted.exe gets Ctrl+C on its console: it ends as when its window is closed:
+#     status 0, the shutdown's console lines in order, "syslog.txt" ending with the shutdown's
+#     lines. (No recording here: Wine's console window covers the program's, so the record
+#     button cannot be clicked; the Linux run of e2e_outside_close.sh records.)
+#  2. velmora.exe stops at the consumer, which Wine refuses: the session's provider is disabled
+#     and the session stopped after the refused open, and the console, which holds the program
+#     alone, stays open with the "Error: " line until a key is pressed; then status 1.
+# Wine 8 delivers Ctrl+C only: its GenerateConsoleCtrlEvent refuses Ctrl+Break, and closing the
+# console's window ends the program without a console event, so those two and log-off and
+# shutdown are left to a real Windows machine.
+#   wine_console_close.sh WIN_BIN
+# Needs DISPLAY and the Wine prefix of tests/support/wine_run.sh.
+set -euo pipefail
+WIN_BIN=$(cd "$1" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+WINE_RUN="$HERE/../support/wine_run.sh"
+source "$HERE/../../scripts/env.sh"
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: wine_console_close.sh needs a display" >&2; exit 1; }
+unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine-console.XXXXXX")
+PIDS=
+cleanup() {
+  local pid
+  for pid in $PIDS; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+# fail, wait_until, wait_exit and in_order.
+source "$HERE/e2e_lib.sh"
+
+windows_path() { WINEPREFIX=${VELMORA_WINEPREFIX:-$WINEPREFIX} winepath -w "$1"; }
+
+# launch NAME ACTION PROGRAM: the launcher in $WORK/NAME, its pid in $PID, its output in
+# NAME.out and NAME.err (Wine's own lines there too).
+launch() {
+  local name=$1 action=$2 program=$3
+  mkdir -p "$WORK/$name"
+  printf 'api = "vulkan"\nprovider = "default"\nencode = "UTF-8"\n\n[fps_threshold]\n\n[graphics]\napi = "vulkan"\nchart = "default"\nmsaa = 4\n' \
+    >"$WORK/$name/config.toml"
+  (cd "$WORK/$name" && exec env WINEDEBUG=-all,fixme+eventlog,fixme+advapi timeout 300 "$WINE_RUN" \
+    "$WIN_BIN/console_launcher.exe" "$action" go "$(windows_path "$WIN_BIN/$program")" \
+    >"$WORK/$name.out" 2>"$WORK/$name.err") &
+  PID=$!
+  PIDS="$PIDS $PID"
+}
+
+program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
+
+# ---- 1. Ctrl+C ---------------------------------------------------------------------------------
+launch ctrl_c ctrl-c velmora_scripted.exe
+wait_until 60 program_window || fail "velmora_scripted.exe: no window within 60 s"
+wait_until 30 grep -q '^"CurrentSession"' "$WORK/ctrl_c/console.out" ||
+  fail "velmora_scripted.exe: the session did not start within 30 s"
+sleep 3 # a few values shown and handed to the control panel
+touch "$WORK/ctrl_c/go"
+status=0
+wait_exit "$PID" 90 || status=$?
+grep -q '^console_launcher: ctrl-c sent' "$WORK/ctrl_c.out" || fail "Ctrl+C was not sent"
+[ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after Ctrl+C"
+tr -d '\r' <"$WORK/ctrl_c/console.out" >"$WORK/ctrl_c_console.txt"
+in_order "$WORK/ctrl_c_console.txt" \
+  "closing!" \
+  "has successfully sent a close message." \
+  "timer thread has been closed!" \
+  "send_back thread has been closed!" \
+  "query_ft thread has been closed!" \
+  "pass8: has successfully disabled a provider." \
+  "pass9: closed a trace." \
+  "pass10" \
+  "proctrace thread has been closed!" \
+  "終了処理に入ります"
+log="$WORK/ctrl_c/syslog.txt"
+[ -f "$log" ] || fail "velmora_scripted.exe: no syslog.txt"
+[ "$(tail -n1 "$log")" = "proctraceスレッドを正常に終了しました。" ] || fail "syslog.txt ends otherwise"
+sed -n '/^終了メッセージを送信しました。$/,$p' "$log" >"$WORK/tail.txt"
+in_order "$WORK/tail.txt" \
+  "終了メッセージを送信しました。" \
+  "timerスレッドを正常に終了しました。" \
+  "send_backスレッドを正常に終了しました。" \
+  "query_ftスレッドを正常に終了しました。" \
+  "pass8: providerを正常に無効にしました。" \
+  "pass9: traceを正常に終了しました。" \
+  "pass10: etwを正常に終了しました。" \
+  "proctraceスレッドを正常に終了しました。"
+echo "wine console: Ctrl+C: status 0, the shutdown's lines on the console and in syslog.txt: ok"
+
+# ---- 2. a failed start-up on a console of its own -----------------------------------------------
+launch key key velmora.exe
+# The refused consumer, then the provider disabled and the session stopped by its handle.
+stopped() {
+  tr -d '\r' <"$WORK/key.err" | awk '/OpenTraceA/ { open = 1 }
+    open && /EnableTraceEx2 .*, 0, 0, 0, 0, 0, / { disabled = 1 }
+    disabled && /ControlTraceA \([0-9a-f]+, \(null\), / { stopped = 1 } END { exit !stopped }'
+}
+wait_until 90 stopped || fail "velmora.exe: no disable and stop after the refused consumer within 90 s"
+sleep 2 # the program waits for its key now, if it waits at all
+touch "$WORK/key/go"
+status=0
+wait_exit "$PID" 90 || status=$?
+grep -q '^console_launcher: key sent' "$WORK/key.out" || fail "the program had ended before its key"
+[ "$status" = 1 ] || fail "velmora.exe: exit status $status after the key"
+tr -d '\r' <"$WORK/key.out" | sed -n 's/^console: //p' >"$WORK/key_console.txt"
+in_order "$WORK/key_console.txt" '"CurrentSession"' "Error: ErrorAccessDenied" \
+  "Press any key to close this window."
+echo "wine console: velmora.exe's own console kept the error until a key; session stopped: ok"
