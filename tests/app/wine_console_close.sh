@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program in a console of its own under Wine, as the desktop starts it, acted on
 # from outside through tests/win/console_launcher:
-#  1. velmora_scripted.exe gets Ctrl+C on its console: it ends as when its window is closed:
-#     status 0, the shutdown's console lines in order, "syslog.txt" ending with the shutdown's
-#     lines. (No recording here: Wine's console window covers the program's, so the record
-#     button cannot be clicked; the Linux run of e2e_outside_close.sh records.)
+#  1. velmora_scripted.exe records, then gets Ctrl+C on its console: it ends as when its window
+#     is closed: status 0, the shutdown's console lines in order, "syslog.txt" ending with the
+#     shutdown's lines, and the recording's result file with its values (60 each).
 #  2. velmora.exe stops at the consumer, which Wine refuses: the session's provider is disabled
 #     and the session stopped after the refused open, and the console, which holds the program
 #     alone, stays open with the "Error: " line until a key is pressed; then status 1.
@@ -55,7 +54,13 @@ launch ctrl_c ctrl-c velmora_scripted.exe
 wait_until 60 program_window || fail "velmora_scripted.exe: no window within 60 s"
 wait_until 30 grep -q '^"CurrentSession"' "$WORK/ctrl_c/console.out" ||
   fail "velmora_scripted.exe: the session did not start within 30 s"
-sleep 3 # a few values shown and handed to the control panel
+# The program's window stays on top of its console: a click on its record button starts a
+# recording of the scripted target, which it measures from the start.
+geometry=$(timeout 10 xwininfo -id "$(program_window)") || fail "velmora_scripted.exe: no geometry"
+left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
+top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+timeout 10 xdotool mousemove $((left + 15)) $((top + 7)) click 1 || fail "the click on record"
+sleep 4 # a few values recorded
 touch "$WORK/ctrl_c/go"
 status=0
 wait_exit "$PID" 90 || status=$?
@@ -86,7 +91,14 @@ in_order "$WORK/tail.txt" \
   "pass9: traceを正常に終了しました。" \
   "pass10: etwを正常に終了しました。" \
   "proctraceスレッドを正常に終了しました。"
-echo "wine console: Ctrl+C: status 0, the shutdown's lines on the console and in syslog.txt: ok"
+# The recording ended with the close: its file holds the values, 60 each, and no summary.
+files=$(ls "$WORK/ctrl_c/logs" 2>/dev/null || true)
+[ "$(wc -w <<<"$files")" = 1 ] || fail "velmora_scripted.exe: logs/ holds '$files' after Ctrl+C"
+values=$(tail -c +4 "$WORK/ctrl_c/logs/$files")
+[[ $values =~ ^(60\.00,)+$ ]] || fail "velmora_scripted.exe: the result file holds '$values'"
+! grep -q '^Avg: ' "$log" || fail "velmora_scripted.exe: a summary in syslog.txt"
+echo "wine console: Ctrl+C during a recording: status 0, the shutdown's lines on the console and" \
+  "in syslog.txt, $(tr -cd , <<<"$values" | wc -c) values in $files: ok"
 
 # ---- 2. a failed start-up on a console of its own -----------------------------------------------
 launch key key velmora.exe
