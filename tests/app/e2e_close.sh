@@ -34,17 +34,7 @@ close_run() {
   "$SEND_CLOSE" "$window"
   wait_exit "$PID" 15 || status=$?
   [ "$status" = 0 ] || fail "$name: exit status $status"
-  in_order "$WORK/$name.out" \
-    "closing!" \
-    "has successfully sent a close message." \
-    "timer thread has been closed!" \
-    "send_back thread has been closed!" \
-    "query_ft thread has been closed!" \
-    "pass8: has successfully disabled a provider." \
-    "pass9: closed a trace." \
-    "pass10" \
-    "proctrace thread has been closed!" \
-    "終了処理に入ります"
+  shutdown_on_console "$WORK/$name.out"
   [ -f "$WORK/$name/syslog.txt" ] || fail "$name: no syslog.txt"
   ! grep -q '^GPU error' "$WORK/$name.err" || fail "$name: a GPU error"
 }

@@ -83,3 +83,33 @@ in_order() {
        END { exit (k <= n) ? 1 : 0 }' "$WORK/expected.txt" "$file" ||
     fail "$file lacks, in order: $*"
 }
+
+# shutdown_on_console FILE: the console lines of the shutdown, in its order.
+shutdown_on_console() {
+  in_order "$1" \
+    "closing!" \
+    "has successfully sent a close message." \
+    "timer thread has been closed!" \
+    "send_back thread has been closed!" \
+    "query_ft thread has been closed!" \
+    "pass8: has successfully disabled a provider." \
+    "pass9: closed a trace." \
+    "pass10" \
+    "proctrace thread has been closed!" \
+    "終了処理に入ります"
+}
+
+# shutdown_ends_log LOG WHAT: "syslog.txt" ends with the shutdown's lines, in its order.
+shutdown_ends_log() {
+  [ "$(tail -n1 "$1")" = "proctraceスレッドを正常に終了しました。" ] || fail "$2: syslog.txt ends otherwise"
+  sed -n '/^終了メッセージを送信しました。$/,$p' "$1" >"$WORK/tail.txt"
+  in_order "$WORK/tail.txt" \
+    "終了メッセージを送信しました。" \
+    "timerスレッドを正常に終了しました。" \
+    "send_backスレッドを正常に終了しました。" \
+    "query_ftスレッドを正常に終了しました。" \
+    "pass8: providerを正常に無効にしました。" \
+    "pass9: traceを正常に終了しました。" \
+    "pass10: etwを正常に終了しました。" \
+    "proctraceスレッドを正常に終了しました。"
+}

@@ -34,31 +34,11 @@ signal_run() {
   kill -s "$signal" "$PID"
   wait_exit "$PID" 20 || status=$?
   [ "$status" = 0 ] || fail "$name: exit status $status after $signal"
-  in_order "$WORK/$name.out" \
-    "closing!" \
-    "has successfully sent a close message." \
-    "timer thread has been closed!" \
-    "send_back thread has been closed!" \
-    "query_ft thread has been closed!" \
-    "pass8: has successfully disabled a provider." \
-    "pass9: closed a trace." \
-    "pass10" \
-    "proctrace thread has been closed!" \
-    "終了処理に入ります"
+  shutdown_on_console "$WORK/$name.out"
   local log="$WORK/$name/syslog.txt"
   [ -f "$log" ] || fail "$name: no syslog.txt"
   grep -qx 'present_emitterを測定します' "$log" || fail "$name: the emitter was not chosen"
-  [ "$(tail -n1 "$log")" = "proctraceスレッドを正常に終了しました。" ] || fail "$name: syslog.txt ends otherwise"
-  sed -n '/^終了メッセージを送信しました。$/,$p' "$log" >"$WORK/tail.txt"
-  in_order "$WORK/tail.txt" \
-    "終了メッセージを送信しました。" \
-    "timerスレッドを正常に終了しました。" \
-    "send_backスレッドを正常に終了しました。" \
-    "query_ftスレッドを正常に終了しました。" \
-    "pass8: providerを正常に無効にしました。" \
-    "pass9: traceを正常に終了しました。" \
-    "pass10: etwを正常に終了しました。" \
-    "proctraceスレッドを正常に終了しました。"
+  shutdown_ends_log "$log" "$name"
   # The recording ended with the close: its file holds the values, about 100 each.
   local files
   files=$(ls "$WORK/$name/logs" 2>/dev/null || true)

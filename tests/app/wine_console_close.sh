@@ -67,30 +67,10 @@ wait_exit "$PID" 90 || status=$?
 grep -q '^console_launcher: ctrl-c sent' "$WORK/ctrl_c.out" || fail "Ctrl+C was not sent"
 [ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after Ctrl+C"
 tr -d '\r' <"$WORK/ctrl_c/console.out" >"$WORK/ctrl_c_console.txt"
-in_order "$WORK/ctrl_c_console.txt" \
-  "closing!" \
-  "has successfully sent a close message." \
-  "timer thread has been closed!" \
-  "send_back thread has been closed!" \
-  "query_ft thread has been closed!" \
-  "pass8: has successfully disabled a provider." \
-  "pass9: closed a trace." \
-  "pass10" \
-  "proctrace thread has been closed!" \
-  "終了処理に入ります"
+shutdown_on_console "$WORK/ctrl_c_console.txt"
 log="$WORK/ctrl_c/syslog.txt"
 [ -f "$log" ] || fail "velmora_scripted.exe: no syslog.txt"
-[ "$(tail -n1 "$log")" = "proctraceスレッドを正常に終了しました。" ] || fail "syslog.txt ends otherwise"
-sed -n '/^終了メッセージを送信しました。$/,$p' "$log" >"$WORK/tail.txt"
-in_order "$WORK/tail.txt" \
-  "終了メッセージを送信しました。" \
-  "timerスレッドを正常に終了しました。" \
-  "send_backスレッドを正常に終了しました。" \
-  "query_ftスレッドを正常に終了しました。" \
-  "pass8: providerを正常に無効にしました。" \
-  "pass9: traceを正常に終了しました。" \
-  "pass10: etwを正常に終了しました。" \
-  "proctraceスレッドを正常に終了しました。"
+shutdown_ends_log "$log" velmora_scripted.exe
 # The recording ended with the close: its file holds the values, 60 each, and no summary.
 files=$(ls "$WORK/ctrl_c/logs" 2>/dev/null || true)
 [ "$(wc -w <<<"$files")" = 1 ] || fail "velmora_scripted.exe: logs/ holds '$files' after Ctrl+C"
