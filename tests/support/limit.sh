@@ -5,8 +5,8 @@
 #   limit.sh SECONDS NAME COMMAND [ARGUMENTS...]
 #
 # NAME says what the step does and what it waits for ("Wine smoke runs: windows, screenshots
-# and exits of the Windows program"). The command runs with stdin from /dev/null in a process
-# group of its own. When it has not ended within SECONDS, every process of that group and every
+# and exits of the Windows program"). The command runs in a process group of its own (with stdin
+# from /dev/null in place of a terminal, which a background group may not read). When it has not ended within SECONDS, every process of that group and every
 # process descended from one (children that made a group of their own, as timeout(1) does) is
 # listed with its state and the kernel call it waits in, then gets SIGTERM, so that the step's
 # own clean-up runs; whatever of them is left LIMIT_GRACE seconds later (default 30) gets
@@ -16,11 +16,28 @@
 #
 # Exit status: the command's, or 124 when the limit ended it (as timeout(1)).
 #
-# Sourced, it defines the function `limit SECONDS NAME COMMAND...`, which runs this script (so
-# COMMAND is a program or script, not a shell function).
+# Sourced, it defines two functions:
+#   limit SECONDS NAME COMMAND...   runs this script (so COMMAND is a program or a script, not
+#                                   a shell function): a named step of a run
+#   within SECONDS COMMAND...       one command inside a step (an X client call, a screenshot, a
+#                                   click) with a time limit of its own, through timeout(1); one
+#                                   that does not end in time is ended, named on stderr, and
+#                                   answers 124 (its message goes to the stderr of the time of
+#                                   sourcing, so `within 5 xdotool ... 2>/dev/null` keeps it)
 if [ "${BASH_SOURCE[0]}" != "$0" ]; then
   VELMORA_LIMIT_SH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/limit.sh
+  exec {VELMORA_LIMIT_ERR}>&2
   limit() { bash "$VELMORA_LIMIT_SH" "$@"; }
+  within() {
+    local seconds=$1 status=0
+    shift
+    timeout -k 5 "$seconds" "$@" || status=$?
+    if ((status == 124 || status == 137)); then
+      echo "limit: \"$*\" did not end within $seconds s" >&"$VELMORA_LIMIT_ERR"
+      status=124
+    fi
+    return "$status"
+  }
   return 0
 fi
 
@@ -102,13 +119,14 @@ end_step() {
 # A job of its own is a process group of its own, led by the job's first process.
 set -m
 timer=
-"$@" </dev/null &
+if [ -t 0 ]; then exec </dev/null; fi
+"$@" &
 leader=$!
 group=$leader
 set +m # no job reports on stderr
 trap 'end_step "was interrupted after $((SECONDS - began)) s"' INT TERM HUP
 began=$SECONDS
-sleep "$seconds" &
+sleep "$seconds" >/dev/null 2>&1 &
 timer=$!
 while :; do
   finished=
