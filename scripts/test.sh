@@ -28,7 +28,6 @@ report_times() {
 
 on_exit() {
   local status=$?
-  [ -z "${WINE_DIR:-}" ] || end_wine
   ((status == 0)) || echo "== FAILED in: $phase_name (status $status)" >&2
 }
 trap on_exit EXIT
@@ -64,39 +63,8 @@ run_ctest build
 phase "Windows build (mingw-w64)"
 build build-win -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
 
-phase "Windows tests under Wine"
-# One virtual display and one private 64-bit prefix for the whole Windows part (Wine's Vulkan
-# needs its X11 driver, so even the GPU tests without a window need the display), removed with
-# the prefix's server however the run ends.
-WINE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine.XXXXXX")
-export VELMORA_WINEPREFIX="$WINE_DIR/prefix"
-WINE_DISPLAY=
-end_wine() {
-  limit 120 "stopping the Wine prefix's server" \
-    bash "$ROOT/tests/support/wine_prefix.sh" stop "$VELMORA_WINEPREFIX" || true
-  [ -z "$WINE_DISPLAY" ] ||
-    limit 60 "stopping the display $WINE_DISPLAY" "$ROOT/tests/support/xenv.sh" stop "$WINE_DISPLAY" ||
-    true
-  rm -rf "$WINE_DIR"
-  WINE_DIR=
-}
-WINE_DISPLAY=$(limit 400 "a virtual display for the Windows tests" "$ROOT/tests/support/xenv.sh" start)
-DISPLAY=$WINE_DISPLAY limit 400 "making the Wine prefix (wineboot, its server and desktop)" \
-  bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
-DISPLAY=$WINE_DISPLAY run_ctest build-win
-
-phase "Windows smoke runs under Wine"
-# Each on a display of its own, over a grey desktop.
-limit 600 "Wine smoke runs (tests/app/wine_smoke.sh): windows, first frames, shown values, exits" \
-  bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
-limit 400 "Wine page clicks (tests/app/wine_pages.sh): the window, its pages and its close" \
-  bash "$ROOT/tests/app/wine_pages.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
-phase "Windows package, unzipped and run under Wine"
-limit 1200 "the Windows package (scripts/package-windows.sh)" bash "$ROOT/scripts/package-windows.sh"
-limit 600 "the package's smoke runs (tests/app/wine_package_smoke.sh)" \
-  bash "$ROOT/tests/app/wine_package_smoke.sh" \
-  "$ROOT/dist/velmora-windows-x64.zip" "$ROOT/build-win/bin" "$ROOT/build"
-end_wine
+phase "Windows tests, smoke runs and package under Wine"
+limit 3600 "the Windows part (scripts/test_windows.sh)" bash "$ROOT/scripts/test_windows.sh"
 
 phase "AddressSanitizer and UndefinedBehaviorSanitizer build"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined

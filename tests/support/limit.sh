@@ -124,8 +124,8 @@ if [ -t 0 ]; then exec </dev/null; fi
 leader=$!
 group=$leader
 set +m # no job reports on stderr
-trap 'end_step "was interrupted after $((SECONDS - began)) s"' INT TERM HUP
 began=$SECONDS
+trap 'end_step "was interrupted after $((SECONDS - began)) s"' INT TERM HUP
 sleep "$seconds" >/dev/null 2>&1 &
 timer=$!
 while :; do
