@@ -5,8 +5,12 @@
 #
 # Every step that can wait runs under a time limit and a name (tests/support/limit.sh): a step
 # that hangs fails within its limit, says which step it was and what it was still waiting in,
-# and leaves none of its processes behind. The limits are for a loaded two-core machine. Each
-# phase's time is printed at the end.
+# and leaves none of its processes behind. The limits are for a loaded two-core machine.
+#
+# Once the normal build is there, the other three builds (Windows, then the two sanitizer builds,
+# which leave the benchmarks out) go on one after the other in the background at the lowest
+# priority (SCHED_IDLE): they take only the processor time the tests leave, and a phase of tests
+# that needs one of them waits for it. Each phase's time is printed at the end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/tests/support/limit.sh"
@@ -20,14 +24,18 @@ phase() { # phase NAME: ends the phase before (noting its time) and begins NAME
   phase_name=$1 phase_started=$SECONDS
   [ -z "$1" ] || echo "== $1"
 }
-report_times() {
-  phase ""
-  echo "== times (total $SECONDS s)"
-  printf '  %s\n' "${TIMES[@]}"
-}
 
+BUILDS_PID=
+BUILDS_LOG=
 on_exit() {
   local status=$?
+  # The background builds are our child, under their own limit: a SIGTERM ends that limit, which
+  # ends the builds.
+  if [ -n "$BUILDS_PID" ] && jobs -rp | grep -qx "$BUILDS_PID"; then
+    kill "$BUILDS_PID" 2>/dev/null || true
+    wait "$BUILDS_PID" 2>/dev/null || true
+  fi
+  [ -z "$BUILDS_LOG" ] || rm -rf "$BUILDS_LOG"
   ((status == 0)) || echo "== FAILED in: $phase_name (status $status)" >&2
 }
 trap on_exit EXIT
@@ -36,14 +44,6 @@ phase "set-up"
 limit 2400 "set-up: Debian packages, Dawn, lavapipe, the Windows dependencies' cross build" \
   bash "$ROOT/scripts/setup.sh"
 source "$ROOT/scripts/env.sh"
-
-build() { # build DIR [cmake options...]
-  local dir=$1
-  shift
-  limit 600 "configuring $dir" cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DVELMORA_WERROR=ON "$@" \
-    >/dev/null
-  limit 2700 "building $dir" cmake --build "$ROOT/$dir" -j"$JOBS"
-}
 
 run_ctest() { # run_ctest DIR [ctest options...]: each test has its own limit too (CMake's TIMEOUT)
   local dir=$1
@@ -56,25 +56,71 @@ phase "formatting"
   limit 600 "the formatting check (clang-format)" xargs -0 clang-format --dry-run --Werror)
 
 phase "Linux build"
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$ROOT/scripts/build_one.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The other builds, in the background; each one's end is marked by BUILDS_LOG/DIR.done (or
+# DIR.failed), its output is in BUILDS_LOG/DIR.log.
+BUILDS_LOG=$(mktemp -d "${TMPDIR:-/tmp}/velmora-builds.XXXXXX")
+background_builds() {
+  local spec dir
+  for spec in \
+    "build-win -DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release" \
+    "build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCHMARKS=OFF" \
+    "build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BENCHMARKS=OFF"; do
+    dir=${spec%% *}
+    local started=$SECONDS
+    # shellcheck disable=SC2086 # the options are words
+    if bash "$ROOT/scripts/build_one.sh" $spec >"$BUILDS_LOG/$dir.log" 2>&1; then
+      echo "$((SECONDS - started))" >"$BUILDS_LOG/$dir.done"
+    else
+      echo "$((SECONDS - started))" >"$BUILDS_LOG/$dir.failed"
+      return 1
+    fi
+  done
+}
+export -f background_builds
+export ROOT BUILDS_LOG JOBS
+# (limit.sh itself, not the function, so that $! is the limit's own PID.)
+bash "$VELMORA_LIMIT_SH" 5400 "the Windows and sanitizer builds (in the background)" \
+  chrt --idle 0 bash -c background_builds >"$BUILDS_LOG/background.log" 2>&1 &
+BUILDS_PID=$!
+
+wait_for_build() { # wait_for_build DIR: until the background build of DIR has ended
+  local dir=$1
+  while [ ! -f "$BUILDS_LOG/$dir.done" ] && [ ! -f "$BUILDS_LOG/$dir.failed" ]; do
+    jobs -rp | grep -qx "$BUILDS_PID" || break
+    sleep 1
+  done
+  if [ -f "$BUILDS_LOG/$dir.done" ]; then
+    echo "== $dir built in the background in $(cat "$BUILDS_LOG/$dir.done") s"
+    TIMES+=("$dir, built in the background: $(cat "$BUILDS_LOG/$dir.done") s")
+    return 0
+  fi
+  echo "FAIL: the build of $dir failed:" >&2
+  tail -n 80 "$BUILDS_LOG/$dir.log" "$BUILDS_LOG/background.log" >&2 2>/dev/null || true
+  return 1
+}
+
 phase "Linux tests"
 run_ctest build
 
-phase "Windows build (mingw-w64)"
-build build-win -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-
+phase "waiting for the Windows build"
+wait_for_build build-win
 phase "Windows tests, smoke runs and package under Wine"
 limit 3600 "the Windows part (scripts/test_windows.sh)" bash "$ROOT/scripts/test_windows.sh"
 
-phase "AddressSanitizer and UndefinedBehaviorSanitizer build"
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
+phase "waiting for the AddressSanitizer and UndefinedBehaviorSanitizer build"
+wait_for_build build-asan
 phase "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest build-asan -LE no_sanitizer
 
-phase "ThreadSanitizer build"
-build build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread
+phase "waiting for the ThreadSanitizer build"
+wait_for_build build-tsan
 phase "tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/support/tsan_tbb.supp \
   run_ctest build-tsan -LE no_sanitizer
-report_times
+
+phase ""
+echo "== times (total $SECONDS s)"
+printf '  %s\n' "${TIMES[@]}"

@@ -90,20 +90,21 @@ fail_step() { # fail_step MESSAGE LOG [retryable]: notes a failed step with its 
   retryable=${3:-}
 }
 
-# Each wait stops early when the process it waits on, or the server, is gone.
+# Each wait stops early when the process it waits on, or the server, is gone; each probe has a
+# time limit of its own, so a server that stops answering cannot hold the wait.
 server_or_gone() { ! alive "$xvfb" || test -s "$folder/display"; }
-answers_or_gone() { ! alive "$xvfb" || xdpyinfo -display "$display" >/dev/null 2>&1; }
+answers_or_gone() { ! alive "$xvfb" || timeout -k 2 5 xdpyinfo -display "$display" >/dev/null 2>&1; }
 wm_or_gone() {
   ! alive "$xvfb" || ! alive "$wm" ||
-    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
+    timeout -k 2 5 xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
 }
 desktop_or_gone() {
   ! alive "$xvfb" || ! alive "$desktop" ||
-    xdotool search --name '^velmora-checker$' >/dev/null
+    timeout -k 2 5 xdotool search --name '^velmora-checker$' >/dev/null
 }
 compositor_or_gone() {
   ! alive "$xvfb" || ! alive "$compositor" ||
-    xdotool search --name '^xcompmgr$' >/dev/null
+    timeout -k 2 5 xdotool search --name '^xcompmgr$' >/dev/null
 }
 
 attempt() { # one start; on success $display is the running display
