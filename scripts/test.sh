@@ -7,10 +7,11 @@
 # that hangs fails within its limit, says which step it was and what it was still waiting in,
 # and leaves none of its processes behind. The limits are for a loaded two-core machine.
 #
-# Once the normal build is there, the other three builds (Windows, then the two sanitizer builds,
-# which leave the benchmarks out) go on one after the other in the background at the lowest
-# priority (SCHED_IDLE): they take only the processor time the tests leave, and a phase of tests
-# that needs one of them waits for it. Each phase's time is printed at the end.
+# While the normal build is made, the Windows dependencies' set-up and then the other three builds
+# (Windows, then the two sanitizer builds, which leave the benchmarks out) go on one after the
+# other in the background at the lowest priority (SCHED_IDLE): they take only the processor time
+# the normal build and the tests leave, and a phase of tests that needs one of them waits for
+# it. Each phase's time is printed at the end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/tests/support/limit.sh"
@@ -40,9 +41,8 @@ on_exit() {
 }
 trap on_exit EXIT
 
-phase "set-up"
-limit 2400 "set-up: Debian packages, Dawn, lavapipe, the Windows dependencies' cross build" \
-  bash "$ROOT/scripts/setup.sh"
+phase "set-up (Linux)"
+limit 1200 "set-up: Debian packages, Dawn, lavapipe" bash "$ROOT/scripts/setup.sh" linux
 source "$ROOT/scripts/env.sh"
 
 run_ctest() { # run_ctest DIR [ctest options...]: each test has its own limit too (CMake's TIMEOUT)
@@ -55,51 +55,59 @@ phase "formatting"
 (cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
   limit 600 "the formatting check (clang-format)" xargs -0 clang-format --dry-run --Werror)
 
-phase "Linux build"
-bash "$ROOT/scripts/build_one.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-# The other builds, in the background; each one's end is marked by BUILDS_LOG/DIR.done (or
-# DIR.failed), its output is in BUILDS_LOG/DIR.log.
+# The background builds; each step's end is marked by BUILDS_LOG/STEP.done (or STEP.failed),
+# holding its time, and its output is in BUILDS_LOG/STEP.log.
 BUILDS_LOG=$(mktemp -d "${TMPDIR:-/tmp}/velmora-builds.XXXXXX")
-background_builds() {
-  local spec dir
-  for spec in \
-    "build-win -DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release" \
-    "build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCHMARKS=OFF" \
-    "build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BENCHMARKS=OFF"; do
-    dir=${spec%% *}
-    local started=$SECONDS
-    # shellcheck disable=SC2086 # the options are words
-    if bash "$ROOT/scripts/build_one.sh" $spec >"$BUILDS_LOG/$dir.log" 2>&1; then
-      echo "$((SECONDS - started))" >"$BUILDS_LOG/$dir.done"
-    else
-      echo "$((SECONDS - started))" >"$BUILDS_LOG/$dir.failed"
-      return 1
-    fi
-  done
+background_step() { # background_step STEP COMMAND...
+  local step=$1 from=$(($(date +%s) - RUN_STARTED)) status=0
+  shift
+  "$@" >"$BUILDS_LOG/$step.log" 2>&1 || status=$?
+  local to=$(($(date +%s) - RUN_STARTED))
+  echo "$((to - from)) s (from $from s to $to s into the run)" >"$BUILDS_LOG/$step.done"
+  if ((status != 0)); then
+    mv "$BUILDS_LOG/$step.done" "$BUILDS_LOG/$step.failed"
+    return 1
+  fi
 }
-export -f background_builds
-export ROOT BUILDS_LOG JOBS
+background_builds() {
+  background_step windows-dependencies bash "$ROOT/scripts/setup.sh" windows &&
+    background_step build-win bash "$ROOT/scripts/build_one.sh" build-win \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release &&
+    background_step build-asan bash "$ROOT/scripts/build_one.sh" build-asan \
+      -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCHMARKS=OFF &&
+    background_step build-tsan bash "$ROOT/scripts/build_one.sh" build-tsan \
+      -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BENCHMARKS=OFF
+}
+export -f background_step background_builds
+RUN_STARTED=$(($(date +%s) - SECONDS))
+export ROOT BUILDS_LOG JOBS RUN_STARTED
 # (limit.sh itself, not the function, so that $! is the limit's own PID.)
-bash "$VELMORA_LIMIT_SH" 5400 "the Windows and sanitizer builds (in the background)" \
+bash "$VELMORA_LIMIT_SH" 5400 "the Windows dependencies, the Windows and the sanitizer builds" \
   chrt --idle 0 bash -c background_builds >"$BUILDS_LOG/background.log" 2>&1 &
 BUILDS_PID=$!
 
-wait_for_build() { # wait_for_build DIR: until the background build of DIR has ended
-  local dir=$1
-  while [ ! -f "$BUILDS_LOG/$dir.done" ] && [ ! -f "$BUILDS_LOG/$dir.failed" ]; do
+wait_for_build() { # wait_for_build STEP: until that background step has ended
+  local step=$1 failed
+  while [ ! -f "$BUILDS_LOG/$step.done" ] && [ ! -f "$BUILDS_LOG/$step.failed" ]; do
     jobs -rp | grep -qx "$BUILDS_PID" || break
     sleep 1
   done
-  if [ -f "$BUILDS_LOG/$dir.done" ]; then
-    echo "== $dir built in the background in $(cat "$BUILDS_LOG/$dir.done") s"
-    TIMES+=("$dir, built in the background: $(cat "$BUILDS_LOG/$dir.done") s")
+  if [ -f "$BUILDS_LOG/$step.done" ]; then
+    echo "== $step: made in the background in $(cat "$BUILDS_LOG/$step.done")"
     return 0
   fi
-  echo "FAIL: the build of $dir failed:" >&2
-  tail -n 80 "$BUILDS_LOG/$dir.log" "$BUILDS_LOG/background.log" >&2 2>/dev/null || true
+  for failed in "$BUILDS_LOG"/*.failed; do
+    [ -e "$failed" ] || continue
+    echo "FAIL: the background step $(basename "$failed" .failed) failed:" >&2
+    tail -n 80 "${failed%.failed}.log" >&2
+  done
+  echo "FAIL: the background step $step did not end well:" >&2
+  cat "$BUILDS_LOG/background.log" >&2
   return 1
 }
+
+phase "Linux build"
+bash "$ROOT/scripts/build_one.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 phase "Linux tests"
 run_ctest build
@@ -124,3 +132,6 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/su
 phase ""
 echo "== times (total $SECONDS s)"
 printf '  %s\n' "${TIMES[@]}"
+for step in windows-dependencies build-win build-asan build-tsan; do
+  echo "  $step, in the background: $(cat "$BUILDS_LOG/$step.done")"
+done

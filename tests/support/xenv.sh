@@ -254,10 +254,11 @@ shot() { # shot :N OUT [GEOMETRY]
   [ -f "$frame" ] || { echo "xenv: no framebuffer file for display $1 ($frame)" >&2; return 1; }
   local crop=()
   [ -z "${3:-}" ] || crop=(-crop "$3" +repage)
-  # The file is the live framebuffer: a copy first, so the picture is of one moment.
+  # The file is the live framebuffer: a copy first, so the picture is of one moment. (-strip: the
+  # dump's window name would else go on as a comment into the image and the files made from it.)
   local copy
   copy=$(mktemp "${TMPDIR:-/tmp}/velmora-xenv-shot.XXXXXX")
-  if ! cp "$frame" "$copy" || ! timeout 30 convert "xwd:$copy" "${crop[@]}" "$2"; then
+  if ! cp "$frame" "$copy" || ! timeout 30 convert "xwd:$copy" "${crop[@]}" -strip "$2"; then
     rm -f "$copy"
     echo "xenv: the screenshot of $1 failed" >&2
     return 1
