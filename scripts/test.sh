@@ -7,11 +7,11 @@
 # that hangs fails within its limit, says which step it was and what it was still waiting in,
 # and leaves none of its processes behind. The limits are for a loaded two-core machine.
 #
-# While the normal build is made, the Windows dependencies' set-up and then the other three builds
-# (Windows, then the two sanitizer builds, which leave the benchmarks out) go on one after the
-# other in the background at the lowest priority (SCHED_IDLE): they take only the processor time
-# the normal build and the tests leave, and a phase of tests that needs one of them waits for
-# it. Each phase's time is printed at the end.
+# While the normal build is made, two chains of builds go on in the background at the lowest
+# priority (SCHED_IDLE): the Windows dependencies' set-up, then the Windows build; and the two
+# sanitizer builds (which leave the benchmarks out), one after the other. They take only the
+# processor time the normal build and the tests leave, and a phase of tests that needs one of
+# them waits for it. Each phase's time is printed at the end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/tests/support/limit.sh"
@@ -69,14 +69,19 @@ background_step() { # background_step STEP COMMAND...
     return 1
   fi
 }
-background_builds() {
-  background_step windows-dependencies bash "$ROOT/scripts/setup.sh" windows &&
-    background_step build-win bash "$ROOT/scripts/build_one.sh" build-win \
-      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release &&
-    background_step build-asan bash "$ROOT/scripts/build_one.sh" build-asan \
-      -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCHMARKS=OFF &&
+background_builds() { # two chains at once, so that one fills the other's idle stretches
+  {
+    background_step windows-dependencies bash "$ROOT/scripts/setup.sh" windows &&
+      background_step build-win bash "$ROOT/scripts/build_one.sh" build-win \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+  } &
+  local windows=$! status=0
+  background_step build-asan bash "$ROOT/scripts/build_one.sh" build-asan \
+    -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCHMARKS=OFF &&
     background_step build-tsan bash "$ROOT/scripts/build_one.sh" build-tsan \
-      -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BENCHMARKS=OFF
+      -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BENCHMARKS=OFF || status=1
+  wait "$windows" || status=1
+  return "$status"
 }
 export -f background_step background_builds
 RUN_STARTED=$(($(date +%s) - SECONDS))
