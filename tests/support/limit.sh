@@ -6,9 +6,10 @@
 #
 # NAME says what the step does and what it waits for ("Wine smoke runs: windows, screenshots
 # and exits of the Windows program"). The command runs in a process group of its own (with stdin
-# from /dev/null in place of a terminal, which a background group may not read). When it has not ended within SECONDS, every process of that group and every
-# process descended from one (children that made a group of their own, as timeout(1) does) is
-# listed with its state and the kernel call it waits in, then gets SIGTERM, so that the step's
+# from /dev/null in place of a terminal, which a background group may not read). When it has
+# not ended within SECONDS, every process of that group and every process descended from one
+# (children that made a group of their own, as timeout(1) does) is listed with its state and
+# the kernel call it waits in, then gets SIGTERM, so that the step's
 # own clean-up runs; whatever of them is left LIMIT_GRACE seconds later (default 30) gets
 # SIGKILL. A process is signalled by its PID only after checking that it is still the one that
 # was found (same start time), since a PID can be reused once its process is gone. SIGINT,
