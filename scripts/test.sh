@@ -33,6 +33,7 @@ on_exit() {
   # The background builds are our child, under their own limit: a SIGTERM ends that limit, which
   # ends the builds.
   if [ -n "$BUILDS_PID" ] && jobs -rp | grep -qx "$BUILDS_PID"; then
+    resume_builds # a held process would not act on the SIGTERM
     kill "$BUILDS_PID" 2>/dev/null || true
     wait "$BUILDS_PID" 2>/dev/null || true
   fi
@@ -91,6 +92,24 @@ bash "$VELMORA_LIMIT_SH" 5400 "the Windows dependencies, the Windows and the san
   chrt --idle 0 bash -c background_builds >"$BUILDS_LOG/background.log" 2>&1 &
 BUILDS_PID=$!
 
+# The background builds are held (SIGSTOP) while the Linux suites run, whose timing tests (a
+# 60 frames a second capture within 0.5 %, the recorded 144 frames a second) do not stand even
+# idle-priority compilers beside them on two cores; the Wine runs keep them going.
+builds_tree() { # the background builds' processes: every descendant of their limit
+  ps -e -o pid=,ppid= | awk -v top="$BUILDS_PID" '
+    { parent[$1] = $2 }
+    END { for (p in parent) { for (q = parent[p]; q in parent && q != top && q > 1; q = parent[q]) {}
+                              if (q == top) print p } }'
+}
+signal_builds() { # signal_builds SIGNAL: twice, so that a process forked meanwhile is met too
+  local pass pid
+  for pass in 1 2; do
+    for pid in $(builds_tree); do kill -s "$1" "$pid" 2>/dev/null || true; done
+  done
+}
+hold_builds() { signal_builds STOP; }
+resume_builds() { signal_builds CONT; }
+
 wait_for_build() { # wait_for_build STEP: until that background step has ended
   local step=$1 failed
   while [ ! -f "$BUILDS_LOG/$step.done" ] && [ ! -f "$BUILDS_LOG/$step.failed" ]; do
@@ -115,7 +134,9 @@ phase "Linux build"
 bash "$ROOT/scripts/build_one.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 phase "Linux tests"
+hold_builds
 run_ctest build
+resume_builds
 
 phase "waiting for the Windows build"
 wait_for_build build-win
@@ -125,8 +146,10 @@ limit 3600 "the Windows part (scripts/test_windows.sh)" bash "$ROOT/scripts/test
 phase "waiting for the AddressSanitizer and UndefinedBehaviorSanitizer build"
 wait_for_build build-asan
 phase "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+hold_builds
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest build-asan -LE no_sanitizer
+resume_builds
 
 phase "waiting for the ThreadSanitizer build"
 wait_for_build build-tsan

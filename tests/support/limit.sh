@@ -103,6 +103,7 @@ end_step() {
   echo "limit: \"$name\" $1; still running:" >&2
   while read -r pid _; do [ -z "$pid" ] || describe "$pid" >&2; done <<<"$found"
   signal_all TERM "$found" >/dev/null
+  signal_all CONT "$found" >/dev/null # a stopped process acts on its SIGTERM only once resumed
   local deadline=$((SECONDS + grace))
   while ((SECONDS < deadline)) && [ -n "$(step_processes)" ]; do sleep 0.2; done
   local left
