@@ -28,11 +28,17 @@ phase() { # phase NAME: ends the phase before (noting its time) and begins NAME
 
 BUILDS_PID=
 BUILDS_LOG=
+builds_running() { # whether BUILDS_PID is still our running child (a PID is reused once reaped)
+  local stat fields
+  [ -n "$BUILDS_PID" ] && stat=$(cat "/proc/$BUILDS_PID/stat" 2>/dev/null) || return 1
+  read -ra fields <<<"${stat##*) }"
+  [ "${fields[0]}" != Z ] && [ "${fields[1]}" = "$$" ]
+}
 on_exit() {
   local status=$?
   # The background builds are our child, under their own limit: a SIGTERM ends that limit, which
   # ends the builds.
-  if [ -n "$BUILDS_PID" ] && jobs -rp | grep -qx "$BUILDS_PID"; then
+  if builds_running; then
     resume_builds # a held process would not act on the SIGTERM
     kill "$BUILDS_PID" 2>/dev/null || true
     wait "$BUILDS_PID" 2>/dev/null || true
@@ -113,7 +119,7 @@ resume_builds() { signal_builds CONT; }
 wait_for_build() { # wait_for_build STEP: until that background step has ended
   local step=$1 failed
   while [ ! -f "$BUILDS_LOG/$step.done" ] && [ ! -f "$BUILDS_LOG/$step.failed" ]; do
-    jobs -rp | grep -qx "$BUILDS_PID" || break
+    builds_running || break
     sleep 1
   done
   if [ -f "$BUILDS_LOG/$step.done" ]; then
