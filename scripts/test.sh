@@ -26,6 +26,17 @@ phase() { # phase NAME: ends the phase before (noting its time) and begins NAME
   [ -z "$1" ] || echo "== $1"
 }
 
+print_times() { # each phase's time so far, and each background step's
+  phase ""
+  echo "== times (total $SECONDS s)"
+  printf '  %s\n' "${TIMES[@]}"
+  local mark
+  for mark in "${BUILDS_LOG:-/nonexistent}"/*.done; do
+    [ -e "$mark" ] && echo "  $(basename "$mark" .done), in the background: $(cat "$mark")"
+  done
+  return 0
+}
+
 BUILDS_PID=
 BUILDS_LOG=
 builds_running() { # whether BUILDS_PID is still our running child (a PID is reused once reaped)
@@ -43,8 +54,9 @@ on_exit() {
     kill "$BUILDS_PID" 2>/dev/null || true
     wait "$BUILDS_PID" 2>/dev/null || true
   fi
-  [ -z "$BUILDS_LOG" ] || rm -rf "$BUILDS_LOG"
   ((status == 0)) || echo "== FAILED in: $phase_name (status $status)" >&2
+  print_times
+  [ -z "$BUILDS_LOG" ] || rm -rf "$BUILDS_LOG"
 }
 trap on_exit EXIT
 
@@ -163,9 +175,4 @@ phase "tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/support/tsan_tbb.supp \
   run_ctest build-tsan -LE no_sanitizer
 
-phase ""
-echo "== times (total $SECONDS s)"
-printf '  %s\n' "${TIMES[@]}"
-for step in windows-dependencies build-win build-asan build-tsan; do
-  echo "  $step, in the background: $(cat "$BUILDS_LOG/$step.done")"
-done
+phase "" # the times follow from on_exit
