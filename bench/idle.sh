@@ -43,21 +43,32 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-display=$("$ROOT/tests/support/xenv.sh" start)
+# Over a plain grey desktop, so that the window's place shows one colour until its first frame.
+display=$(XENV_DESKTOP=grey timeout 400 "$ROOT/tests/support/xenv.sh" start)
 export DISPLAY=$display
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# wait_for_frame PID: prints the program's window id once the window shows something (before its
-# first frame it holds only zeros). Gives up after 60 s.
+# shows_frame WINDOW: whether the window's place on the screen shows more than the desktop's one
+# grey (before its first frame the window holds only zeros, which are clear).
+shows_frame() {
+  local place
+  place=$(timeout 10 xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { if (w) printf "%dx%d+%d+%d\n", w, h, x, y; else exit 1 }') || return 1
+  timeout 40 "$ROOT/tests/support/xenv.sh" shot "$display" "$work/frame.png" "$place" &&
+    (($(convert "$work/frame.png" -format %k info:) > 1))
+}
+
+# wait_for_frame PID: prints the program's window id once the window shows something. Gives up
+# after 60 s.
 wait_for_frame() {
   local window= deadline=$(($(now_ms) + 60000))
   while (($(now_ms) < deadline)) && kill -0 "$1" 2>/dev/null; do
     if [ -z "$window" ]; then
-      window=$(xdotool search --pid "$1" --name '^Velmora$' 2>/dev/null | head -n1 || true)
+      window=$(timeout 10 xdotool search --pid "$1" --name '^Velmora$' 2>/dev/null | head -n1 || true)
     fi
-    if [ -n "$window" ] &&
-      [ "$(import -window "$window" -colorspace gray -format '%[max]' info: 2>/dev/null || echo 0)" != 0 ]; then
+    if [ -n "$window" ] && shows_frame "$window"; then
       echo "$window"
       return 0
     fi
@@ -71,7 +82,7 @@ wait_for_bare() {
   local deadline=$(($(now_ms) + 60000))
   while (($(now_ms) < deadline)) && kill -0 "$1" 2>/dev/null; do
     if grep -q '^presenting$' "$work/bare_out.txt"; then
-      xdotool search --pid "$1" --name '^bare present$' | head -n1
+      timeout 10 xdotool search --pid "$1" --name '^bare present$' | head -n1
       return 0
     fi
     sleep 0.05
@@ -80,7 +91,7 @@ wait_for_bare() {
 }
 
 close_window() {  # close_window PID WINDOW
-  "$SEND_CLOSE" "$2" || kill "$1"
+  timeout 10 "$SEND_CLOSE" "$2" || kill "$1"
   for ((i = 0; i < 100; i++)); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
   kill "$1" 2>/dev/null || true
 }

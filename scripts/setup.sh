@@ -2,9 +2,20 @@
 # Installs everything Velmora needs on Debian 12 (run as root): Debian packages, the pinned
 # Dawn build from npm, a private Mesa lavapipe from bookworm-backports and the Windows build's
 # dependencies (scripts/setup_windows.sh). Safe to run again; it only does what is still missing.
+#   setup.sh [all|linux|windows]     (default all; linux leaves the Windows dependencies out,
+#                                    windows does only them, on a set-up whose linux part is done)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEPS="$ROOT/.deps"
+PART=${1:-all}
+case $PART in
+  all | linux | windows) ;;
+  *) echo "usage: setup.sh [all|linux|windows]" >&2; exit 2 ;;
+esac
+if [ "$PART" = windows ]; then
+  source "$ROOT/scripts/setup_windows.sh"
+  exit 0
+fi
 
 PACKAGES=(
   # build and test
@@ -67,4 +78,4 @@ if [ ! -f "$MESA/lvp_icd.json" ]; then
 fi
 
 # The Windows build's dependencies.
-source "$ROOT/scripts/setup_windows.sh"
+[ "$PART" = linux ] || source "$ROOT/scripts/setup_windows.sh"

@@ -2,75 +2,177 @@
 # Sets everything up, checks the formatting, then builds and runs every test: the normal build,
 # the Windows cross build with its tests and smoke runs under Wine, and the Linux suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
+#
+# Every step that can wait runs under a time limit and a name (tests/support/limit.sh): a step
+# that hangs fails within its limit, says which step it was and what it was still waiting in,
+# and leaves none of its processes behind. The limits are for a loaded two-core machine.
+#
+# While the normal build is made, two chains of builds go on in the background at the lowest
+# priority (SCHED_IDLE): the Windows dependencies' set-up, then the Windows build; and the two
+# sanitizer builds (which leave the benchmarks out), one after the other. They take only the
+# processor time the normal build and the tests leave, and a phase of tests that needs one of
+# them waits for it. Each phase's time is printed at the end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-bash "$ROOT/scripts/setup.sh"
-source "$ROOT/scripts/env.sh"
+source "$ROOT/tests/support/limit.sh"
 JOBS=${VELMORA_JOBS:-$(nproc)}
 
-build() {  # build DIR [cmake options...]
-  local dir=$1; shift
-  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DVELMORA_WERROR=ON "$@" >/dev/null
-  cmake --build "$ROOT/$dir" -j"$JOBS"
+TIMES=()
+phase_name=
+phase_started=$SECONDS
+phase() { # phase NAME: ends the phase before (noting its time) and begins NAME
+  if [ -n "$phase_name" ]; then TIMES+=("$phase_name: $((SECONDS - phase_started)) s"); fi
+  phase_name=$1 phase_started=$SECONDS
+  [ -z "$1" ] || echo "== $1"
 }
 
-run_ctest() {  # run_ctest DIR [ctest options...]
-  local dir=$1; shift
-  (cd "$ROOT/$dir" && ctest --output-on-failure -j"$JOBS" "$@")
+print_times() { # each phase's time so far, and each background step's
+  phase ""
+  echo "== times (total $SECONDS s)"
+  printf '  %s\n' "${TIMES[@]}"
+  local mark
+  for mark in "${BUILDS_LOG:-/nonexistent}"/*.done; do
+    [ -e "$mark" ] && echo "  $(basename "$mark" .done), in the background: $(cat "$mark")"
+  done
+  return 0
 }
 
-echo "== formatting"
+BUILDS_PID=
+BUILDS_LOG=
+builds_running() { # whether BUILDS_PID is still our running child (a PID is reused once reaped)
+  local stat fields
+  [ -n "$BUILDS_PID" ] && stat=$(cat "/proc/$BUILDS_PID/stat" 2>/dev/null) || return 1
+  read -ra fields <<<"${stat##*) }"
+  [ "${fields[0]}" != Z ] && [ "${fields[1]}" = "$$" ]
+}
+on_exit() {
+  local status=$?
+  # The background builds are our child, under their own limit: a SIGTERM ends that limit, which
+  # ends the builds.
+  if builds_running; then
+    resume_builds # a held process would not act on the SIGTERM
+    kill "$BUILDS_PID" 2>/dev/null || true
+    wait "$BUILDS_PID" 2>/dev/null || true
+  fi
+  ((status == 0)) || echo "== FAILED in: $phase_name (status $status)" >&2
+  print_times
+  [ -z "$BUILDS_LOG" ] || rm -rf "$BUILDS_LOG"
+}
+trap on_exit EXIT
+
+phase "set-up (Linux)"
+limit 1200 "set-up: Debian packages, Dawn, lavapipe" bash "$ROOT/scripts/setup.sh" linux
+source "$ROOT/scripts/env.sh"
+
+run_ctest() { # run_ctest DIR [ctest options...]: each test has its own limit too (CMake's TIMEOUT)
+  local dir=$1
+  shift
+  (cd "$ROOT/$dir" && limit 2700 "the tests of $dir (ctest)" ctest --output-on-failure -j"$JOBS" "$@")
+}
+
+phase "formatting"
 (cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
-  xargs -0 clang-format --dry-run --Werror)
+  limit 600 "the formatting check (clang-format)" xargs -0 clang-format --dry-run --Werror)
 
-echo "== tests"
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_ctest build
-
-echo "== Windows build (mingw-w64)"
-WIN_STARTED=$SECONDS
-build build-win -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-
-echo "== Windows tests and smoke runs under Wine"
-# One virtual display and one private 64-bit prefix for the whole Windows part (Wine's Vulkan
-# needs its X11 driver, so even the GPU tests without a window need the display), removed with
-# the prefix's server however the run ends.
-WINE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine.XXXXXX")
-export VELMORA_WINEPREFIX="$WINE_DIR/prefix"
-WINE_DISPLAY=
-end_wine() {
-  bash "$ROOT/tests/support/wine_prefix.sh" stop "$VELMORA_WINEPREFIX" || true
-  [ -z "$WINE_DISPLAY" ] || "$ROOT/tests/support/xenv.sh" stop "$WINE_DISPLAY" || true
-  rm -rf "$WINE_DIR"
+# The background builds; each step's end is marked by BUILDS_LOG/STEP.done (or STEP.failed),
+# holding its time, and its output is in BUILDS_LOG/STEP.log.
+BUILDS_LOG=$(mktemp -d "${TMPDIR:-/tmp}/velmora-builds.XXXXXX")
+background_step() { # background_step STEP COMMAND...
+  local step=$1 from=$(($(date +%s) - RUN_STARTED)) status=0
+  shift
+  "$@" >"$BUILDS_LOG/$step.log" 2>&1 || status=$?
+  local to=$(($(date +%s) - RUN_STARTED))
+  echo "$((to - from)) s (from $from s to $to s into the run)" >"$BUILDS_LOG/$step.done"
+  if ((status != 0)); then
+    mv "$BUILDS_LOG/$step.done" "$BUILDS_LOG/$step.failed"
+    return 1
+  fi
 }
-trap end_wine EXIT
-WINE_DISPLAY=$("$ROOT/tests/support/xenv.sh" start)
-DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
-DISPLAY=$WINE_DISPLAY run_ctest build-win
-DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_smoke.sh" "$ROOT/build-win/bin" "$ROOT/build"
-DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_console_close.sh" "$ROOT/build-win/bin"
-# Each on a display of its own, over a grey desktop.
-for run in wine_pages wine_process_names; do
-  bash "$ROOT/tests/app/$run.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
-done
-bash "$ROOT/tests/app/minimized.sh" "$ROOT/build-win/bin/velmora_scripted.exe" "$ROOT/build" \
-  "$ROOT/tests/support/xenv.sh"
-# On a display and in a prefix of its own, whose display scale it changes.
-bash "$ROOT/tests/app/wine_scale.sh" "$ROOT/build-win/bin" "$ROOT/build" "$ROOT/tests/support/xenv.sh"
-echo "== Windows package, unzipped and run under Wine"
-bash "$ROOT/scripts/package-windows.sh"
-DISPLAY=$WINE_DISPLAY bash "$ROOT/tests/app/wine_package_smoke.sh" \
-  "$ROOT/dist/velmora-windows-x64.zip" "$ROOT/build-win/bin" "$ROOT/build"
-end_wine
-trap - EXIT
-echo "== Windows part: $((SECONDS - WIN_STARTED)) s"
+background_builds() { # two chains at once, so that one fills the other's idle stretches
+  {
+    background_step windows-dependencies bash "$ROOT/scripts/setup.sh" windows &&
+      background_step build-win bash "$ROOT/scripts/build_one.sh" build-win \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+  } &
+  local windows=$! status=0
+  background_step build-asan bash "$ROOT/scripts/build_one.sh" build-asan \
+    -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCHMARKS=OFF &&
+    background_step build-tsan bash "$ROOT/scripts/build_one.sh" build-tsan \
+      -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BENCHMARKS=OFF || status=1
+  wait "$windows" || status=1
+  return "$status"
+}
+export -f background_step background_builds
+RUN_STARTED=$(($(date +%s) - SECONDS))
+export ROOT BUILDS_LOG JOBS RUN_STARTED
+# (limit.sh itself, not the function, so that $! is the limit's own PID.)
+bash "$VELMORA_LIMIT_SH" 5400 "the Windows dependencies, the Windows and the sanitizer builds" \
+  chrt --idle 0 bash -c background_builds >"$BUILDS_LOG/background.log" 2>&1 &
+BUILDS_PID=$!
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
+# The background builds are held (SIGSTOP) while the Linux suites run, whose timing tests (a
+# 60 frames a second capture within 0.5 %, the recorded 144 frames a second) do not stand even
+# idle-priority compilers beside them on two cores; the Wine runs keep them going.
+builds_tree() { # the background builds' processes: every descendant of their limit
+  ps -e -o pid=,ppid= | awk -v top="$BUILDS_PID" '
+    { parent[$1] = $2 }
+    END { for (p in parent) { for (q = parent[p]; q in parent && q != top && q > 1; q = parent[q]) {}
+                              if (q == top) print p } }'
+}
+signal_builds() { # signal_builds SIGNAL: twice, so that a process forked meanwhile is met too
+  local pass pid
+  for pass in 1 2; do
+    for pid in $(builds_tree); do kill -s "$1" "$pid" 2>/dev/null || true; done
+  done
+}
+hold_builds() { signal_builds STOP; }
+resume_builds() { signal_builds CONT; }
+
+wait_for_build() { # wait_for_build STEP: until that background step has ended
+  local step=$1 failed
+  while [ ! -f "$BUILDS_LOG/$step.done" ] && [ ! -f "$BUILDS_LOG/$step.failed" ]; do
+    builds_running || break
+    sleep 1
+  done
+  if [ -f "$BUILDS_LOG/$step.done" ]; then
+    echo "== $step: made in the background in $(cat "$BUILDS_LOG/$step.done")"
+    return 0
+  fi
+  for failed in "$BUILDS_LOG"/*.failed; do
+    [ -e "$failed" ] || continue
+    echo "FAIL: the background step $(basename "$failed" .failed) failed:" >&2
+    tail -n 80 "${failed%.failed}.log" >&2
+  done
+  echo "FAIL: the background step $step did not end well:" >&2
+  cat "$BUILDS_LOG/background.log" >&2
+  return 1
+}
+
+phase "Linux build"
+bash "$ROOT/scripts/build_one.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+phase "Linux tests"
+hold_builds
+run_ctest build
+resume_builds
+
+phase "waiting for the Windows build"
+wait_for_build build-win
+phase "Windows tests, smoke runs and package under Wine"
+limit 3600 "the Windows part (scripts/test_windows.sh)" bash "$ROOT/scripts/test_windows.sh"
+
+phase "waiting for the AddressSanitizer and UndefinedBehaviorSanitizer build"
+wait_for_build build-asan
+phase "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+hold_builds
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest build-asan -LE no_sanitizer
+resume_builds
 
-echo "== tests under ThreadSanitizer"
-build build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread
+phase "waiting for the ThreadSanitizer build"
+wait_for_build build-tsan
+phase "tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/support/tsan_tbb.supp \
   run_ctest build-tsan -LE no_sanitizer
+
+phase "" # the times follow from on_exit

@@ -9,8 +9,8 @@ source "$ROOT/scripts/env.sh"
 display=$("$ROOT/tests/support/xenv.sh" start)
 trap '"$ROOT/tests/support/xenv.sh" stop "$display"' EXIT
 export DISPLAY=$display
-"$build/tools/scene_demo" --frames 240 "$@" &
+timeout 120 "$build/tools/scene_demo" --frames 240 "$@" &
 demo=$!
 sleep 2.5
-import -window root "$out"
+"$ROOT/tests/support/xenv.sh" shot "$display" "$out"
 wait "$demo"

@@ -31,7 +31,7 @@ close_run() {
   window=$(window_of "$PID")
   # The consumer opens right after the session; give it a moment.
   sleep 0.5
-  "$SEND_CLOSE" "$window"
+  within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
   wait_exit "$PID" 15 || status=$?
   [ "$status" = 0 ] || fail "$name: exit status $status"
   shutdown_on_console "$WORK/$name.out"

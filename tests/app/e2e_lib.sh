@@ -1,6 +1,10 @@
 # Helpers for the end-to-end runs: a private display, a fresh working directory and runtime
 # folder, the program started in them, and order checks on its output. Sourced by e2e_*.sh.
 #   VELMORA, SEND_CLOSE and XENV name the program, the close-request helper and xenv.sh.
+# Every call to the display goes through `within` (tests/support/limit.sh), so a display that
+# stops answering fails the run with the call it was waiting for.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/limit.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -12,7 +16,8 @@ fail() {
 
 e2e_setup() {
   e2e_setup_without_display
-  DISPLAY_NAME=$("$XENV" start) || { echo "FAIL: no virtual display (see above)" >&2; exit 1; }
+  DISPLAY_NAME=$(limit 400 "a virtual display for ${0##*/}" "$XENV" start) ||
+    { echo "FAIL: no virtual display (see above)" >&2; exit 1; }
   export DISPLAY=$DISPLAY_NAME
 }
 
@@ -27,10 +32,23 @@ e2e_setup_without_display() {
   trap e2e_teardown EXIT
 }
 
+# ours PID: whether PID is still a running child of this script (a PID is reused once its
+# process is gone and reaped).
+ours() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  local fields
+  read -ra fields <<<"$stat"
+  [ "${fields[0]}" != Z ] && [ "${fields[1]}" = "$$" ]
+}
+
 e2e_teardown() {
   local pid
-  for pid in ${PIDS:-}; do kill -9 "$pid" 2>/dev/null || true; done
-  if [ -n "${DISPLAY_NAME:-}" ]; then "$XENV" stop "$DISPLAY_NAME" || true; fi
+  for pid in ${PIDS:-}; do
+    if ours "$pid"; then kill -9 "$pid" 2>/dev/null || true; fi
+  done
+  if [ -n "${DISPLAY_NAME:-}" ]; then within 60 "$XENV" stop "$DISPLAY_NAME" || true; fi
   rm -rf "$WORK"
 }
 
@@ -55,8 +73,8 @@ wait_until() {
 # The id of the program's window whose process is PID (several instances may be open).
 window_of() {
   local id
-  for id in $(xdotool search --name '^Velmora$' 2>/dev/null); do
-    if [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ]; then echo "$id"; return 0; fi
+  for id in $(within 10 xdotool search --name '^Velmora$' 2>/dev/null); do
+    if [ "$(within 10 xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ]; then echo "$id"; return 0; fi
   done
   return 1
 }

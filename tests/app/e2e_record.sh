@@ -14,7 +14,7 @@ PIDS="${PIDS:-} $!"
 start_program app
 wait_until 30 window_of "$PID" || fail "no window within 30 s"
 window=$(window_of "$PID")
-geometry=$(xwininfo -id "$window")
+geometry=$(within 10 xwininfo -id "$window") || fail "xwininfo gave no geometry for $window"
 left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
 top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
 [ "$(awk '/Width:/ { print $2 }' <<<"$geometry")x$(awk '/Height:/ { print $2 }' <<<"$geometry")" = 240x120 ] ||
@@ -23,20 +23,20 @@ wait_until 30 grep -q '^"CurrentSession"$' "$WORK/app.out" || fail "the session 
 
 # click X Y: a left click at a point of the window (its own pixels, scale 1).
 click() {
-  xdotool mousemove $((left + $1)) $((top + $2)) click 1
+  within 10 xdotool mousemove $((left + $1)) $((top + $2)) click 1 || fail "no click at $1,$2"
   sleep 0.4
 }
-# shot NAME: the window's pixels in $WORK/NAME.png.
+# shot NAME: the window's place on the screen, as shown, in $WORK/NAME.png.
 shot() {
-  import -window root "$WORK/root.png"
-  convert "$WORK/root.png" -crop "240x120+$left+$top" +repage "$WORK/$1.png"
+  within 40 "$XENV" shot "$DISPLAY_NAME" "$WORK/$1.png" "240x120+$left+$top" ||
+    fail "no screenshot $1"
   [ -z "$SHOTS" ] || [[ $1 = main_measuring_* ]] || cp "$WORK/$1.png" "$SHOTS/"
 }
 # shown_values NAME: the two values of the Main page's top row as the screenshot shows them
 # (right of the record button, which is 34 pixels wide at scale 1).
 shown_values() {
   convert "$WORK/$1.png" -crop 200x24+40+0 +repage -depth 8 "$WORK/$1.ppm"
-  "$READ_VALUES" "$WORK/$1.ppm"
+  within 20 "$READ_VALUES" "$WORK/$1.ppm"
 }
 
 # The emitter presents from the start: by now the capture has named it.
@@ -96,11 +96,12 @@ tr , '\n' <<<"$values" | sort -n | awk 'NF { v[++n] = $1; if ($1 < 129.6 || $1 >
   fail "values far from 144: $values"
 
 click 15 113  # "SysLog", bottom left
-for _ in $(seq 60); do xdotool click 5; done  # scrolled to the end
+# Scrolled to the end.
+for _ in $(seq 60); do within 10 xdotool click 5 || fail "no scrolling"; done
 sleep 0.5
 shot syslog_end
 
-"$SEND_CLOSE" "$window"
+within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
 status=0
 wait_exit "$PID" 5 || status=$?
 [ "$status" = 0 ] || fail "exit status $status"
@@ -122,12 +123,12 @@ convert "$WORK/backdrop.png" -depth 8 "$WORK/backdrop.ppm"
 written=ファイルへの書き出しを完了しました。
 summary=$(grep -m1 '^Avg: ' "$log")
 percentiles=$(grep -m1 '^P5: ' "$log")
-"$SHOWS_TEXT" "$WORK/syslog_end.ppm" "$WORK/backdrop.ppm" 10 "$written" "$summary" \
+within 60 "$SHOWS_TEXT" "$WORK/syslog_end.ppm" "$WORK/backdrop.ppm" 10 "$written" "$summary" \
   "$percentiles" >"$WORK/shown.out" || fail "the SysLog page does not show: $(cat "$WORK/shown.out")"
 # A line it does not show, its last digit changed, is not found there.
 last=${summary: -1}
 other="${summary%?}$(((last + 5) % 10))"
-if "$SHOWS_TEXT" "$WORK/syslog_end.ppm" "$WORK/backdrop.ppm" 10 "$other" >"$WORK/other.out"; then
+if within 60 "$SHOWS_TEXT" "$WORK/syslog_end.ppm" "$WORK/backdrop.ppm" 10 "$other" >"$WORK/other.out"; then
   fail "the SysLog page seems to show a line it does not: $(cat "$WORK/other.out")"
 fi
 echo "e2e record: ok ($count values, Avg: $avg; the SysLog page shows the summary)"

@@ -21,13 +21,13 @@ grep -qx "an existent session has successfuly closed. ()" "$WORK/second.err" ||
   fail "the second did not stop the first's session"
 sleep 0.5
 
-"$SEND_CLOSE" "$(window_of "$first")"
+within 10 "$SEND_CLOSE" "$(window_of "$first")" || fail "no close request could be sent"
 status=0
 wait_exit "$first" 15 || status=$?
 [ "$status" = 0 ] || fail "first: exit status $status"
 kill -0 "$second" 2>/dev/null || fail "the second ended with the first"
 
-"$SEND_CLOSE" "$(window_of "$second")"
+within 10 "$SEND_CLOSE" "$(window_of "$second")" || fail "no close request could be sent"
 status=0
 wait_exit "$second" 15 || status=$?
 [ "$status" = 0 ] || fail "second: exit status $status"

@@ -5,7 +5,7 @@
 # zip's program for the smoke's second run.
 #   wine_package_smoke.sh ZIP WIN_BIN LINUX_BUILD
 # WIN_BIN: the Windows build's bin/ folder (velmora_scripted.exe); LINUX_BUILD: as wine_smoke.sh.
-# Needs DISPLAY and the Wine prefix of tests/support/wine_run.sh.
+# Needs the Wine prefix of tests/support/wine_run.sh.
 set -euo pipefail
 ZIP=$1 WIN_BIN=$2 LINUX_BUILD=$3
 HERE=$(cd "$(dirname "$0")" && pwd)

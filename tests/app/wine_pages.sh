@@ -26,28 +26,29 @@ PIDS="$PID"
 
 # The only window of that name shown on this private display (Wine makes a layered window's X
 # window anew once it gets its first pixels).
-program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
+program_window() {
+  within 10 xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .
+}
 wait_until 60 program_window || fail "no window within 60 s"
 window=$(program_window)
-geometry=$(xwininfo -id "$window")
+geometry=$(within 10 xwininfo -id "$window") || fail "xwininfo gave no geometry for $window"
 left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
 top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
 size="$(awk '/Width:/ { print $2 }' <<<"$geometry")x$(awk '/Height:/ { print $2 }' <<<"$geometry")"
 [ "$size" = 240x120 ] || fail "the window is $size, not 240 x 120"
 
 click() { # click X Y: a left click at a point of the window (its own pixels, scale 1)
-  xdotool mousemove $((left + $1)) $((top + $2)) click 1
+  within 10 xdotool mousemove $((left + $1)) $((top + $2)) click 1 || fail "no click at $1,$2"
   sleep 0.6
 }
-shot() { # shot NAME: the window's pixels in $WORK/NAME.png
-  import -window root "$WORK/root.png"
-  convert "$WORK/root.png" -crop "240x120+$left+$top" +repage "$WORK/$1.png"
+shot() { # shot NAME: the window's place on the screen, as shown, in $WORK/NAME.png
+  within 40 "$XENV" shot "$DISPLAY_NAME" "$WORK/$1.png" "240x120+$left+$top" || return 1
   [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/wine_$1.png"
 }
 shown_values() { # the two values of the Main page's top row, right of the record button
   # The reader takes white text over black: the background's 96 becomes 0.
   convert "$WORK/$1.png" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 "$WORK/$1.ppm"
-  "$READ_VALUES" "$WORK/$1.ppm"
+  within 20 "$READ_VALUES" "$WORK/$1.ppm"
 }
 # dark NAME W H X Y: whether most of that rectangle is darker than the background (the dark
 # boxes of the Config page's fields and lists); light NAME ...: whether almost none of it is.
@@ -73,21 +74,21 @@ echo "Main: 60.00 60.00 over the background at $(sort -rn "$WORK/background.txt"
 
 light main $PROGRAM_BOX || fail "Main shows more than its values and graph"
 click 225 113 # "Config", bottom right
-shot config
+shot config || fail "no screenshot of Config"
 dark config $PROGRAM_BOX || fail "a click on Config did not open the Config page"
 light config $OPTION_ROW || fail "the Config page opened with its program list open"
 click 100 34 # the program list
-shot list_open
+shot list_open || fail "no screenshot of the open list"
 dark list_open $OPTION_ROW || fail "a click on the program list did not open it"
 click 100 54 # its option: the program itself, the only one that presents
 click 10 113 # "Main", bottom left
-shot main_again
+shot main_again || fail "no screenshot of Main"
 light main_again $PROGRAM_BOX || fail "a click on Main did not go back to Main"
 [ "$(shown_values main_again)" = "60.00 60.00" ] || fail "Main shows $(shown_values main_again)"
 
 # Wine may have made the window's X window anew meanwhile.
 window=$(program_window) || fail "the window went away"
-"$SEND_CLOSE" "$window"
+within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
 status=0
 wait_exit "$PID" 20 || status=$?
 [ "$status" = 0 ] || fail "exit status $status"

@@ -10,30 +10,23 @@
 #     and their ratio.
 #   wine_smoke.sh WIN_BIN LINUX_BUILD [SHOTS]
 # WIN_BIN: the Windows build's bin/ folder; LINUX_BUILD: the Linux build (its program and the
-# close-request and value-reading helpers). Needs DISPLAY and the Wine prefix of
-# tests/support/wine_run.sh. With SHOTS (a folder) the Main page's screenshot is kept there.
+# close-request and value-reading helpers). Runs on a virtual display of its own over a plain
+# grey (128) desktop, in the Wine prefix of tests/support/wine_run.sh. With SHOTS (a folder) the
+# Main page's and the graph's screenshots are kept there. Every wait has a deadline and every
+# call to the display a time limit of its own.
 set -euo pipefail
 WIN_BIN=$(cd "$1" && pwd) LINUX_BUILD=$(cd "$2" && pwd) SHOTS=${3:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 WINE_RUN="$HERE/../support/wine_run.sh"
+XENV="$HERE/../support/xenv.sh"
 SEND_CLOSE="$LINUX_BUILD/tests/app/send_close_request"
 READ_VALUES="$LINUX_BUILD/tests/app/read_shown_values"
-source "$HERE/../../scripts/env.sh"
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: wine_smoke.sh needs a display" >&2; exit 1; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine-smoke.XXXXXX")
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-PIDS=
-cleanup() {
-  local pid
-  for pid in $PIDS; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# fail and wait_exit.
+# fail, wait_exit, within and the display (its screenshots read its framebuffer file, so they
+# never hold the display while Wine has to answer it).
 source "$HERE/e2e_lib.sh"
+export XENV_DESKTOP=grey
+e2e_setup
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -43,11 +36,11 @@ start() {
   mkdir -p "$WORK/$name"
   (cd "$WORK/$name" && exec "$@" >"$WORK/$name.out" 2>"$WORK/$name.err") &
   PID=$!
-  PIDS="$PIDS $PID"
+  PIDS="${PIDS:-} $PID"
 }
 
 # The program's window: the one named "Velmora" (one program runs at a time here).
-window_id() { xdotool search --name '^Velmora$' 2>/dev/null | head -n1 || true; }
+window_id() { within 10 xdotool search --name '^Velmora$' 2>/dev/null | head -n1 || true; }
 
 # matching_in_order FILE PATTERN...: lines matching each extended regular expression, in this
 # order. The console's lines end in CR LF on Windows.
@@ -61,13 +54,30 @@ matching_in_order() {
 
 # The program's window as it is shown: Wine makes a layered window's X window anew once it gets
 # its first pixels, so an ID found before may be gone.
-shown_window_id() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 || true; }
+shown_window_id() {
+  within 10 xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 || true
+}
 
-# shot ID NAME: the window's pixels in $WORK/NAME.png (the shown window's when ID is gone).
+# geometry ID: the window's place on the screen as WxH+X+Y.
+geometry() {
+  within 10 xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { if (w) printf "%dx%d+%d+%d\n", w, h, x, y; else exit 1 }'
+}
+
+# shot ID NAME: the screen where the window is, as shown (the window over the grey desktop), in
+# $WORK/NAME.png (the shown window's place when ID is gone).
 shot() {
-  local id=$1
-  xwininfo -id "$id" >/dev/null 2>&1 || id=$(shown_window_id)
-  [ -n "$id" ] && import -window "$id" "$WORK/$2.png" 2>/dev/null
+  local place
+  place=$(geometry "$1") || place=$(geometry "$(shown_window_id)") || return 1
+  within 40 "$XENV" shot "$DISPLAY_NAME" "$WORK/$2.png" "$place"
+}
+
+# values PNG: the two values of the Main page's top row, right of the record button. The reader
+# takes white text over black: the background's 96 (the grey desktop under 25 % black) becomes 0.
+values() {
+  convert "$1" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 "${1%.png}.ppm" &&
+    within 20 "$READ_VALUES" "${1%.png}.ppm"
 }
 
 # colours PNG GEOMETRY: how many distinct colours that part of the picture has.
@@ -79,7 +89,8 @@ drawn() {
     awk -F: '{ n = $1 + 0; sum += n; if (n > max) max = n } END { print sum - max }'
 }
 
-# first_frame ID: milliseconds from $STARTED until the window shows more than a plain fill.
+# first_frame ID: milliseconds from $STARTED until the window shows more than a plain fill (before
+# its first frame it is clear, so only the desktop's one grey shows).
 first_frame() {
   local deadline=$(($(now_ms) + 60000))
   while (($(now_ms) < deadline)); do
@@ -111,7 +122,7 @@ deadline=$(($(now_ms) + 60000))
 while kill -0 "$PID" 2>/dev/null && (($(now_ms) < deadline)); do
   id=$(window_id)
   if [ -n "$id" ] && [ -z "$seen" ]; then
-    seen=$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+    seen=$(geometry "$id" | cut -d+ -f1) || seen=
   fi
   sleep 0.02
 done
@@ -136,7 +147,7 @@ STARTED=$(now_ms)
 start linux "$LINUX_BUILD/src/velmora"
 wait_window "the Linux program"
 linux_first=$(first_frame "$id") || fail "the Linux program drew no frame within 60 s"
-"$SEND_CLOSE" "$id" || true
+within 10 "$SEND_CLOSE" "$id" || true
 wait_exit "$PID" 30 || true
 
 # ---- 3. the scripted trace: 60 fps on the Main page, then a clean close -------------------------
@@ -157,9 +168,8 @@ echo "wine smoke: first frame after start: Wine ${wine_first} ms, Linux ${linux_
 value=
 deadline=$(($(now_ms) + 20000))
 while (($(now_ms) < deadline)); do
-  shot "$id" main
-  convert "$WORK/main.png" -crop 200x24+40+0 +repage -depth 8 "$WORK/main.ppm"
-  read -r value lowest <<<"$("$READ_VALUES" "$WORK/main.ppm")" || true
+  shot "$id" main || fail "no screenshot of the Main page"
+  read -r value lowest <<<"$(values "$WORK/main.png")" || true
   [ "$value" = 60.00 ] && break
   sleep 0.2
 done
@@ -169,14 +179,14 @@ done
 deadline=$(($(now_ms) + 15000))
 graph_pixels=0
 while (($(now_ms) < deadline)); do
-  shot "$id" graph
+  shot "$id" graph || fail "no screenshot of the graph"
   graph_pixels=$(drawn "$WORK/graph.png" 212x76+14+20)
   ((graph_pixels > 40)) && break
   sleep 0.2
 done
 [ -z "$SHOTS" ] || cp "$WORK/graph.png" "$SHOTS/wine_graph.png"
 ((graph_pixels > 40)) || fail "inside the graph's outline only $graph_pixels pixels are drawn"
-"$SEND_CLOSE" "$(shown_window_id)" || fail "no close request could be sent"
+within 10 "$SEND_CLOSE" "$(shown_window_id)" || fail "no close request could be sent"
 status=0
 wait_exit "$PID" 30 || status=$?
 [ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after the close request"

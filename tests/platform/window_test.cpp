@@ -200,7 +200,12 @@ struct Presenting {
     }
     EXPECT_EQ(std::fclose(file), 0);
 #else
-    const std::string command = std::string("import -window root ") + dir + "/" + name + ".png";
+    // The composited screen from the virtual display's framebuffer file (asks nothing of the X
+    // server, which the window's process is using).
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display);
+    const std::string command =
+        std::string(VELMORA_XENV_SH) + " shot " + display + " " + dir + "/" + name + ".png";
     EXPECT_EQ(std::system(command.c_str()), 0);
 #endif
   }

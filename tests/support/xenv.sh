@@ -90,20 +90,21 @@ fail_step() { # fail_step MESSAGE LOG [retryable]: notes a failed step with its 
   retryable=${3:-}
 }
 
-# Each wait stops early when the process it waits on, or the server, is gone.
+# Each wait stops early when the process it waits on, or the server, is gone; each probe has a
+# time limit of its own, so a server that stops answering cannot hold the wait.
 server_or_gone() { ! alive "$xvfb" || test -s "$folder/display"; }
-answers_or_gone() { ! alive "$xvfb" || xdpyinfo -display "$display" >/dev/null 2>&1; }
+answers_or_gone() { ! alive "$xvfb" || timeout -k 2 5 xdpyinfo -display "$display" >/dev/null 2>&1; }
 wm_or_gone() {
   ! alive "$xvfb" || ! alive "$wm" ||
-    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
+    timeout -k 2 5 xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
 }
 desktop_or_gone() {
   ! alive "$xvfb" || ! alive "$desktop" ||
-    xdotool search --name '^velmora-checker$' >/dev/null
+    timeout -k 2 5 xdotool search --name '^velmora-checker$' >/dev/null
 }
 compositor_or_gone() {
   ! alive "$xvfb" || ! alive "$compositor" ||
-    xdotool search --name '^xcompmgr$' >/dev/null
+    timeout -k 2 5 xdotool search --name '^xcompmgr$' >/dev/null
 }
 
 attempt() { # one start; on success $display is the running display
@@ -253,10 +254,11 @@ shot() { # shot :N OUT [GEOMETRY]
   [ -f "$frame" ] || { echo "xenv: no framebuffer file for display $1 ($frame)" >&2; return 1; }
   local crop=()
   [ -z "${3:-}" ] || crop=(-crop "$3" +repage)
-  # The file is the live framebuffer: a copy first, so the picture is of one moment.
+  # The file is the live framebuffer: a copy first, so the picture is of one moment. (-strip: the
+  # dump's window name would else go on as a comment into the image and the files made from it.)
   local copy
   copy=$(mktemp "${TMPDIR:-/tmp}/velmora-xenv-shot.XXXXXX")
-  if ! cp "$frame" "$copy" || ! timeout 30 convert "xwd:$copy" "${crop[@]}" "$2"; then
+  if ! cp "$frame" "$copy" || ! timeout 30 convert "xwd:$copy" "${crop[@]}" -strip "$2"; then
     rm -f "$copy"
     echo "xenv: the screenshot of $1 failed" >&2
     return 1
