@@ -60,14 +60,14 @@ start_program() {
   PIDS="${PIDS:-} $PID"
 }
 
-# wait_until SECONDS COMMAND...: polls every 50 ms.
+# wait_until SECONDS COMMAND...: polls COMMAND every 50 ms until it succeeds, for SECONDS at most.
 wait_until() {
-  local tries=$(($1 * 20)); shift
-  for ((i = 0; i < tries; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
+  local end=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < end)) || return 1
     sleep 0.05
   done
-  return 1
 }
 
 # The id of the program's window whose process is PID (several instances may be open).

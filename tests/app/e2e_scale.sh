@@ -16,7 +16,7 @@ for DPI in $DPIS; do
   timeout 10 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$DPI
 " || fail "dpi $DPI: the display's resources were not set"
   start_program "dpi$DPI"
-  within 30 window_of "$PID" || fail "dpi $DPI: no window within 30 s"
+  wait_until 30 window_of "$PID" || fail "dpi $DPI: no window within 30 s"
   window=$(window_of "$PID")
   geometry "$window" || fail "dpi $DPI: the window went away"
   want="$(scaled 240)x$(scaled 120)"

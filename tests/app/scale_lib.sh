@@ -6,16 +6,6 @@
 
 DPIS="96 120 144 192"
 
-# within SECONDS COMMAND...: retries COMMAND every 0.2 s until it succeeds, for SECONDS at most.
-within() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < end)) || return 1
-    sleep 0.2
-  done
-}
-
 # scaled N: N logical pixels in physical ones at DPI, rounded to the nearest (halves up).
 scaled() { awk -v n="$1" -v d="$DPI" 'BEGIN { printf "%d", int(n * d / 96 + 0.5) }'; }
 
@@ -100,7 +90,7 @@ PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background
 # on Main; PROGRAM_BOX unless given.
 pages_fit() {
   local at=$1 box=${2:-$PROGRAM_BOX} rows
-  within 30 eval "shot ${at}_main && values_on_one_line ${at}_main" ||
+  wait_until 30 eval "shot ${at}_main && values_on_one_line ${at}_main" ||
     fail "$at: Main does not show both values on one line above the graph" \
       "(outline, first and last text row, bands, width: $(main_rows "${at}_main"))"
   rows=$(main_rows "${at}_main")

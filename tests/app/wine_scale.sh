@@ -61,7 +61,7 @@ for DPI in $DPIS; do
   set_dpi "$DPI"
   start_scripted "dpi$DPI"
   want="$(scaled 240)x$(scaled 120)"
-  within 60 window_is "$want" || fail "dpi $DPI: the window is ${width:-not there}x${height:-}, not $want"
+  wait_until 60 window_is "$want" || fail "dpi $DPI: the window is ${width:-not there}x${height:-}, not $want"
   pages_fit "wine_dpi$DPI"
   close_scripted
 done
@@ -87,25 +87,25 @@ drag() { # drag X Y DX DY: presses at (X, Y) of the window, moves by (DX, DY) in
 DPI=96
 set_dpi "$DPI"
 start_scripted edges
-within 60 window_is 240x120 || fail "edges: the window is ${width:-not there}x${height:-}, not 240x120"
-within 30 eval "shot wine_edges_before && values_on_one_line wine_edges_before" ||
+wait_until 60 window_is 240x120 || fail "edges: the window is ${width:-not there}x${height:-}, not 240x120"
+wait_until 30 eval "shot wine_edges_before && values_on_one_line wine_edges_before" ||
   fail "edges: Main does not show its values"
 read -r _ first last _ <<<"$(main_rows wine_edges_before)"
 text_rows=$((last - first + 1))
 at="$left,$top"
 
 drag 238 60 60 0 # the right edge
-within 10 window_is 300x120 || fail "a drag of the right edge by 60 made the window ${width}x$height"
+wait_until 10 window_is 300x120 || fail "a drag of the right edge by 60 made the window ${width}x$height"
 [ "$left,$top" = "$at" ] || fail "a drag of the right edge moved the window from $at to $left,$top"
 echo "right edge: 240x120 -> ${width}x$height"
 
 drag 298 118 180 120 # the bottom-right corner
-within 10 window_is 480x240 ||
+wait_until 10 window_is 480x240 ||
   fail "a drag of the bottom-right corner by 180, 120 made the window ${width}x$height"
 [ "$left,$top" = "$at" ] || fail "a drag of the corner moved the window from $at to $left,$top"
 # At 480 x 240 the pages are drawn twice as large: as at 192 dpi.
 DPI=192
-within 10 eval "shot wine_edges_corner && values_on_one_line wine_edges_corner" ||
+wait_until 10 eval "shot wine_edges_corner && values_on_one_line wine_edges_corner" ||
   fail "after the corner drag Main does not show its values above the graph"
 read -r _ first last _ <<<"$(main_rows wine_edges_corner)"
 ((last - first + 1 >= 2 * text_rows - 2)) ||
@@ -117,7 +117,7 @@ echo "corner: 300x120 -> ${width}x$height, values $text_rows -> $((last - first 
 
 drag 240 2 40 30 # the top edge
 moved="$((${at%,*} + 40)),$((${at#*,} + 30))"
-within 10 eval 'window_is 480x240 && [ "$left,$top" = "$moved" ]' ||
+wait_until 10 eval 'window_is 480x240 && [ "$left,$top" = "$moved" ]' ||
   fail "a drag of the top edge by 40, 30 left the window ${width}x$height at $left,$top, not at $moved"
 echo "top edge: moved from $at to $left,$top"
 
