@@ -72,13 +72,14 @@ step_processes() {
       }
       for (p in member) print p
     }' | sort -n | while read -r pid; do
-    read -ra fields <<<"$(stat "$pid")" && echo "$pid ${fields[19]}"
+    # One gone since ps listed it has no stat: passed over, and the rest still listed.
+    read -ra fields <<<"$(stat "$pid")" && [ -n "${fields[19]:-}" ] && echo "$pid ${fields[19]}"
   done
 }
 
 describe() { # describe PID: its state, what it waits in, how long it has run and its command
   local fields wchan args
-  read -ra fields <<<"$(stat "$1")" || return 0
+  read -ra fields <<<"$(stat "$1")" && [ -n "${fields[0]:-}" ] || return 0
   wchan=$(cat "/proc/$1/wchan" 2>/dev/null || true)
   args=$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null || true)
   echo "  $1 ${fields[0]} waiting in ${wchan:-?}, running $(ps -o etime= -p "$1" 2>/dev/null | tr -d ' '): ${args:0:300}"
