@@ -54,17 +54,7 @@ check_start_and_end_of_log() {
     "pass4: provider(default)を有効にしました" \
     "pass5: loggerを初期化しました" "pass6" "pass7"
   # The capture's own closing lines may come in between.
-  sed -n '/^終了メッセージを送信しました。$/,$p' "$log" >"$WORK/tail.txt"
-  [ "$(tail -n1 "$log")" = "proctraceスレッドを正常に終了しました。" ] || fail "syslog.txt ends otherwise"
-  in_order "$WORK/tail.txt" \
-    "終了メッセージを送信しました。" \
-    "timerスレッドを正常に終了しました。" \
-    "send_backスレッドを正常に終了しました。" \
-    "query_ftスレッドを正常に終了しました。" \
-    "pass8: providerを正常に無効にしました。" \
-    "pass9: traceを正常に終了しました。" \
-    "pass10: etwを正常に終了しました。" \
-    "proctraceスレッドを正常に終了しました。"
+  shutdown_ends_log "$log" "$1"
 }
 
 # The mesh styles' layer reports its threads' ends when the shutdown drops it, before
