@@ -49,7 +49,7 @@ took "smoke runs, page clicks, process names, minimised"
 
 # On the shared display: the program in a console of its own.
 DISPLAY=$WINE_DISPLAY limit 400 \
-  "Wine console runs (tests/app/wine_console_close.sh): Ctrl+C during a recording, a failed start's console" \
+  "Wine console runs (tests/app/wine_console_close.sh): Ctrl+C and the session's end during a recording, a failed start's console" \
   bash "$ROOT/tests/app/wine_console_close.sh" "$ROOT/build-win/bin"
 # On a display and in a prefix of its own, whose display scale it changes.
 limit 900 "Wine display scales and edges (tests/app/wine_scale.sh): sizes, pages, drags" \

@@ -6,9 +6,10 @@
 // and SIGHUP.
 //
 // POSIX: the signals are held back in every thread and taken by one watcher thread through a
-// signalfd, so no work runs in a signal handler. Windows: a console control handler; the
-// system ends the process as soon as the handler returns from a close, log-off or shutdown,
-// so there it waits until the process ends of itself.
+// signalfd, so no work runs in a signal handler. Windows: a console control handler, and a
+// hidden window for the session's end (log-off and shutdown), which a program with windows
+// gets as window messages; the system ends the process as soon as either returns from a
+// close, log-off or shutdown, so there they wait until the process ends of itself.
 //
 // While nothing watches (during start-up, or after it failed) a close from outside takes its
 // default effect and ends the process at once.

@@ -4,12 +4,14 @@
 #  1. velmora_scripted.exe records, then gets Ctrl+C on its console: it ends as when its window
 #     is closed: status 0, the shutdown's console lines in order, "syslog.txt" ending with the
 #     shutdown's lines, and the recording's result file with its values (60 each).
-#  2. velmora.exe stops at the consumer, which Wine refuses: the session's provider is disabled
+#  2. The same, run from the shell, with the session's end (Wine's log-off, wineboot
+#     --end-session) in place of Ctrl+C: a program with windows gets it as window messages.
+#  3. velmora.exe stops at the consumer, which Wine refuses: the session's provider is disabled
 #     and the session stopped after the refused open, and the console, which holds the program
 #     alone, stays open with the "Error: " line until a key is pressed; then status 1.
-# Wine 8 delivers Ctrl+C only: its GenerateConsoleCtrlEvent refuses Ctrl+Break, and closing the
-# console's window ends the program without a console event, so those two and log-off and
-# shutdown are left to a real Windows machine.
+# Wine 8 delivers no Ctrl+Break (its GenerateConsoleCtrlEvent refuses it), and closing the
+# console's window ends the program without a console event, so those two are left to a real
+# Windows machine, as is the system's shutdown.
 #   wine_console_close.sh WIN_BIN
 # Needs DISPLAY and the Wine prefix of tests/support/wine_run.sh.
 set -euo pipefail
@@ -34,53 +36,81 @@ source "$HERE/e2e_lib.sh"
 windows_path() { WINEPREFIX=${VELMORA_WINEPREFIX:-$WINEPREFIX} winepath -w "$1"; }
 
 # launch NAME ACTION PROGRAM: the launcher in $WORK/NAME, its pid in $PID, its output in
-# NAME.out and NAME.err (Wine's own lines there too).
+# NAME.out and NAME.err (Wine's own lines there too). With ACTION "shell" the program runs on
+# the shell's console in place of the launcher, its output in NAME/console.out and console.err.
 launch() {
   local name=$1 action=$2 program=$3
   mkdir -p "$WORK/$name"
   printf 'api = "vulkan"\nprovider = "default"\nencode = "UTF-8"\n\n[fps_threshold]\n\n[graphics]\napi = "vulkan"\nchart = "default"\nmsaa = 4\n' \
     >"$WORK/$name/config.toml"
-  (cd "$WORK/$name" && exec env WINEDEBUG=-all,fixme+eventlog,fixme+advapi timeout 300 "$WINE_RUN" \
-    "$WIN_BIN/console_launcher.exe" "$action" go "$(windows_path "$WIN_BIN/$program")" \
-    >"$WORK/$name.out" 2>"$WORK/$name.err") &
+  if [ "$action" = shell ]; then
+    (cd "$WORK/$name" && exec env WINEDEBUG=-all timeout 300 "$WINE_RUN" "$WIN_BIN/$program" \
+      >console.out 2>console.err) &
+  else
+    (cd "$WORK/$name" && exec env WINEDEBUG=-all,fixme+eventlog,fixme+advapi timeout 300 "$WINE_RUN" \
+      "$WIN_BIN/console_launcher.exe" "$action" go "$(windows_path "$WIN_BIN/$program")" \
+      >"$WORK/$name.out" 2>"$WORK/$name.err") &
+  fi
   PID=$!
   PIDS="$PIDS $PID"
 }
 
 program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
 
-# ---- 1. Ctrl+C ---------------------------------------------------------------------------------
-launch ctrl_c ctrl-c velmora_scripted.exe
-wait_until 60 program_window || fail "velmora_scripted.exe: no window within 60 s"
-wait_until 30 grep -q '^"CurrentSession"' "$WORK/ctrl_c/console.out" ||
-  fail "velmora_scripted.exe: the session did not start within 30 s"
-# The program's window stays on top of its console: a click on its record button starts a
-# recording of the scripted target, which it measures from the start.
-geometry=$(timeout 10 xwininfo -id "$(program_window)") || fail "velmora_scripted.exe: no geometry"
-left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
-timeout 10 xdotool mousemove $((left + 15)) $((top + 7)) click 1 || fail "the click on record"
-sleep 4 # a few values recorded
-touch "$WORK/ctrl_c/go"
-status=0
-wait_exit "$PID" 90 || status=$?
-grep -q '^console_launcher: ctrl-c sent' "$WORK/ctrl_c.out" || fail "Ctrl+C was not sent"
-[ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after Ctrl+C"
-tr -d '\r' <"$WORK/ctrl_c/console.out" >"$WORK/ctrl_c_console.txt"
-shutdown_on_console "$WORK/ctrl_c_console.txt"
-log="$WORK/ctrl_c/syslog.txt"
-[ -f "$log" ] || fail "velmora_scripted.exe: no syslog.txt"
-shutdown_ends_log "$log" velmora_scripted.exe
-# The recording ended with the close: its file holds the values, 60 each, and no summary.
-files=$(ls "$WORK/ctrl_c/logs" 2>/dev/null || true)
-[ "$(wc -w <<<"$files")" = 1 ] || fail "velmora_scripted.exe: logs/ holds '$files' after Ctrl+C"
-values=$(tail -c +4 "$WORK/ctrl_c/logs/$files")
-[[ $values =~ ^(60\.00,)+$ ]] || fail "velmora_scripted.exe: the result file holds '$values'"
-! grep -q '^Avg: ' "$log" || fail "velmora_scripted.exe: a summary in syslog.txt"
-echo "wine console: Ctrl+C during a recording: status 0, the shutdown's lines on the console and" \
-  "in syslog.txt, $(tr -cd , <<<"$values" | wc -c) values in $files: ok"
+# close_a_recording NAME ACTION HOW COMMAND...: velmora_scripted.exe, started by launch NAME
+# ACTION, records; then COMMAND closes it (HOW in the messages). It ends as when its window is
+# closed.
+close_a_recording() {
+  local name=$1 action=$2 how=$3
+  shift 3
+  launch "$name" "$action" velmora_scripted.exe
+  wait_until 60 program_window || fail "velmora_scripted.exe: no window within 60 s"
+  wait_until 30 grep -q '^"CurrentSession"' "$WORK/$name/console.out" ||
+    fail "velmora_scripted.exe: the session did not start within 30 s"
+  # The program's window stays on top of its console: a click on its record button starts a
+  # recording of the scripted target, which it measures from the start.
+  local geometry left top
+  geometry=$(timeout 10 xwininfo -id "$(program_window)") || fail "velmora_scripted.exe: no geometry"
+  left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
+  top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+  timeout 10 xdotool mousemove $((left + 15)) $((top + 7)) click 1 || fail "the click on record"
+  sleep 4 # a few values recorded
+  "$@" || fail "$how: '$*' failed"
+  local status=0
+  wait_exit "$PID" 90 || status=$?
+  [ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after $how"
+  tr -d '\r' <"$WORK/$name/console.out" >"$WORK/${name}_console.txt"
+  shutdown_on_console "$WORK/${name}_console.txt"
+  local log="$WORK/$name/syslog.txt"
+  [ -f "$log" ] || fail "velmora_scripted.exe: no syslog.txt after $how"
+  shutdown_ends_log "$log" velmora_scripted.exe
+  # The recording ended with the close: its file holds the values, 60 each, and no summary.
+  local files values
+  files=$(ls "$WORK/$name/logs" 2>/dev/null || true)
+  [ "$(wc -w <<<"$files")" = 1 ] || fail "velmora_scripted.exe: logs/ holds '$files' after $how"
+  values=$(tail -c +4 "$WORK/$name/logs/$files")
+  [[ $values =~ ^(60\.00,)+$ ]] || fail "velmora_scripted.exe: the result file holds '$values'"
+  ! grep -q '^Avg: ' "$log" || fail "velmora_scripted.exe: a summary in syslog.txt"
+  echo "wine console: $how during a recording: status 0, the shutdown's lines on the console and" \
+    "in syslog.txt, $(tr -cd , <<<"$values" | wc -c) values in $files: ok"
+}
 
-# ---- 2. a failed start-up on a console of its own -----------------------------------------------
+# ---- 1. Ctrl+C ---------------------------------------------------------------------------------
+launcher_acts() { # the launcher's action on the console of launch NAME
+  touch "$WORK/$1/go"
+  wait_until 10 grep -q "^console_launcher: .* sent" "$WORK/$1.out"
+}
+close_a_recording ctrl_c ctrl-c Ctrl+C launcher_acts ctrl_c
+
+# ---- 2. the session's end ----------------------------------------------------------------------
+# Wine's log-off: every program with windows gets the session's end messages, and one still
+# running once its windows have answered is ended. Wine's console window is a program of its
+# own, ended with its console's programs before their turn, so here the program runs on the
+# shell's console.
+end_session() { WINEPREFIX=$VELMORA_WINEPREFIX WINEARCH=win64 timeout 60 wine wineboot --end-session; }
+close_a_recording end_session shell "the session's end" end_session
+
+# ---- 3. a failed start-up on a console of its own -----------------------------------------------
 launch key key velmora.exe
 # The refused consumer, then the provider disabled and the session stopped by its handle.
 stopped() {
