@@ -14,13 +14,15 @@ SEND_CLOSE=$LINUX/tests/app/send_close_request
 READ_VALUES=$LINUX/tests/app/read_shown_values
 WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+SHOT_PREFIX=minimized_
 export XENV_DESKTOP=grey
 e2e_setup
 RUN=()
 # minimize / restore: as the user does it, from the taskbar on Windows, through the window
 # manager on X11.
-minimize() { xdotool windowminimize "$window"; }
-restore() { xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"; }
+minimize() { within 10 xdotool windowminimize "$window"; }
+restore() { within 10 xdotool windowactivate "$window" 2>/dev/null || within 10 xdotool windowmap "$window"; }
 if [[ $PROGRAM = *.exe ]]; then
   RUN=("$WINE_RUN")
   unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
@@ -34,22 +36,9 @@ mkdir -p "$WORK/app"
 PID=$!
 PIDS="$PID"
 
-program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
 hidden() { ! program_window; }
 wait_until 60 program_window || fail "no window within 60 s"
-geometry=$(xwininfo -id "$(program_window)")
-left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
-shot() { # shot NAME: the window's pixels in $WORK/NAME.png
-  "$XENV" shot "$DISPLAY" "$WORK/$1.png" "240x120+$left+$top"
-  [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/minimized_$1.png"
-}
-shown_values() { # the two values of the Main page's top row, right of the record button
-  # The reader takes white text over black: the background's 96 becomes 0.
-  convert "$WORK/$1.png" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 -strip "$WORK/$1.ppm"
-  "$READ_VALUES" "$WORK/$1.ppm"
-}
-main_shows_60() { shot "$1" && [ "$(shown_values "$1")" = "60.00 60.00" ]; }
+window_place
 # What it printed, but for Wine's own lines and "none fps", which a second without a value
 # brings whether the window is shown or not.
 printed() {
@@ -73,15 +62,11 @@ wait_until 10 program_window || fail "the window is not shown again 10 s after i
 wait_until 10 main_shows_60 restored || fail "restored, Main shows $(shown_values restored), not 60.00 60.00"
 # Drawn anew, not only the last frame shown again: a click on "Config" opens that page, whose
 # program list is a dark box where Main has nothing but background.
-xdotool mousemove $((left + 225)) $((top + 113)) click 1
-config_shown() {
-  shot config &&
-    awk -v s="$(convert "$WORK/config.png" -crop 60x12+110+28 +repage -colorspace gray \
-      -threshold 27% -negate -format '%[fx:mean]' info:)" 'BEGIN { exit !(s > 0.5) }'
-}
+click 225 113
+config_shown() { shot config && dark config 60 12 110 28; }
 wait_until 10 config_shown || fail "restored, a click on Config did not show the Config page"
 
-"$SEND_CLOSE" "$(program_window)" || fail "no close request could be sent"
+within 10 "$SEND_CLOSE" "$(program_window)" || fail "no close request could be sent"
 status=0
 wait_exit "$PID" 30 || status=$?
 [ "$status" = 0 ] || fail "exit status $status"

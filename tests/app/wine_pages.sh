@@ -15,6 +15,8 @@ SEND_CLOSE=$LINUX/tests/app/send_close_request
 READ_VALUES=$LINUX/tests/app/read_shown_values
 WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+SHOT_PREFIX=wine_
 export XENV_DESKTOP=grey
 e2e_setup
 unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
@@ -24,45 +26,13 @@ mkdir -p "$WORK/app"
 PID=$!
 PIDS="$PID"
 
-# The only window of that name shown on this private display (Wine makes a layered window's X
-# window anew once it gets its first pixels).
-program_window() {
-  within 10 xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .
-}
 wait_until 60 program_window || fail "no window within 60 s"
-window=$(program_window)
-geometry=$(within 10 xwininfo -id "$window") || fail "xwininfo gave no geometry for $window"
-left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
-size="$(awk '/Width:/ { print $2 }' <<<"$geometry")x$(awk '/Height:/ { print $2 }' <<<"$geometry")"
+window_place
 [ "$size" = 240x120 ] || fail "the window is $size, not 240 x 120"
-
-click() { # click X Y: a left click at a point of the window (its own pixels, scale 1)
-  within 10 xdotool mousemove $((left + $1)) $((top + $2)) click 1 || fail "no click at $1,$2"
-  sleep 0.6
-}
-shot() { # shot NAME: the window's place on the screen, as shown, in $WORK/NAME.png
-  within 40 "$XENV" shot "$DISPLAY_NAME" "$WORK/$1.png" "240x120+$left+$top" || return 1
-  [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/wine_$1.png"
-}
-shown_values() { # the two values of the Main page's top row, right of the record button
-  # The reader takes white text over black: the background's 96 becomes 0.
-  convert "$WORK/$1.png" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 "$WORK/$1.ppm"
-  within 20 "$READ_VALUES" "$WORK/$1.ppm"
-}
-# dark NAME W H X Y: whether most of that rectangle is darker than the background (the dark
-# boxes of the Config page's fields and lists); light NAME ...: whether almost none of it is.
-dark_share() {
-  convert "$WORK/$1.png" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 27% \
-    -negate -format '%[fx:mean]' info:
-}
-dark() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s > 0.5) }'; }
-light() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s < 0.05) }'; }
 PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background on Main
 OPTION_ROW="76 17 100 46"  # the list's open option; background beside the encoding's box
-main_shows_60() { shot main && [ "$(shown_values main)" = "60.00 60.00" ]; }
 
-wait_until 30 main_shows_60 || fail "Main shows $(shown_values main), not 60.00 60.00"
+wait_until 30 main_shows_60 main || fail "Main shows $(shown_values main), not 60.00 60.00"
 # Inside the outline, below the graph's line at 60: nothing but the background. Every pixel is
 # 128 * 0.75 = 96, within 3.
 convert "$WORK/main.png" -crop 200x55+20+40 +repage -depth 8 -format %c histogram:info: |

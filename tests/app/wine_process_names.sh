@@ -20,34 +20,13 @@ SEND_CLOSE=$LINUX/tests/app/send_close_request
 READ_VALUES=$LINUX/tests/app/read_shown_values
 WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+SHOT_PREFIX=wine_names_
 export XENV_DESKTOP=grey
 e2e_setup
 unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
 for f in velmora_scripted.exe idle_process.exe; do [ -f "$BIN/$f" ] || fail "no $BIN/$f"; done
 
-program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
-click() { # click X Y: a left click at a point of the window (its own pixels, scale 1)
-  xdotool mousemove $((left + $1)) $((top + $2)) click 1
-  sleep 0.6
-}
-shot() { # shot NAME: the window's pixels in $WORK/NAME.png
-  "$XENV" shot "$DISPLAY" "$WORK/$1.png" "240x120+$left+$top"
-  [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/wine_names_$1.png"
-}
-shown_values() { # the two values of the Main page's top row, right of the record button
-  # The reader takes white text over black: the background's 96 becomes 0.
-  convert "$WORK/$1.png" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 -strip "$WORK/$1.values.ppm"
-  "$READ_VALUES" "$WORK/$1.values.ppm"
-}
-main_shows_60() { shot "$1" && [ "$(shown_values "$1")" = "60.00 60.00" ]; }
-# dark NAME W H X Y: whether most of that rectangle is darker than the background (the dark
-# box of the program list's option); light NAME ...: whether almost none of it is.
-dark_share() {
-  convert "$WORK/$1.png" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 27% \
-    -negate -format '%[fx:mean]' info:
-}
-dark() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s > 0.5) }'; }
-light() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s < 0.05) }'; }
 OPTION_ROW="76 13 100 49" # inside the open list's first option; background beside the encoding's box
 # (an empty list opens as a thin strip above it)
 # has_line FILE LINE: LINE is a whole line of FILE, byte for byte.
@@ -71,10 +50,7 @@ run() {
   local app=$!
   PIDS="$PIDS $app"
   wait_until 60 program_window || fail "$tag: no window within 60 s"
-  local geometry
-  geometry=$(xwininfo -id "$(program_window)")
-  left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-  top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+  window_place
 
   wait_until 30 main_shows_60 "${tag}_main" ||
     fail "$tag: Main shows $(shown_values "${tag}_main"), not 60.00 60.00: \"$name\" was not named"
@@ -89,14 +65,15 @@ run() {
   local status=0
   wait_exit "$child" 30 || status=$?
   [ "$status" = 3 ] || fail "$tag: \"$name\" ended with $status, not 3"
-  xdotool mousemove $((left + 200)) $((top + 80)) mousemove $((left + 201)) $((top + 81))
+  within 10 xdotool mousemove $((left + 200)) $((top + 80)) mousemove $((left + 201)) $((top + 81)) ||
+    fail "$tag: the pointer could not be moved"
   sleep 1
   click 100 34 # the program list again
   shot "${tag}_pruned"
   light "${tag}_pruned" $OPTION_ROW || fail "$tag: the program list still offers a program after it ended"
   click 100 34 # closed again
 
-  "$SEND_CLOSE" "$(program_window)" || fail "$tag: no close request could be sent"
+  within 10 "$SEND_CLOSE" "$(program_window)" || fail "$tag: no close request could be sent"
   status=0
   wait_exit "$app" 30 || status=$?
   [ "$status" = 0 ] || fail "$tag: velmora_scripted.exe ended with $status"
