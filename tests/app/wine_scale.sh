@@ -68,13 +68,14 @@ done
 
 # ---- the edges, at scale 1 ----
 
-drag() { # drag X Y DX DY: presses at (X, Y) of the window, moves by (DX, DY) in steps, releases
-  # Wine hands the drag to the window manager once it has seen the press: the moves wait for it.
+drag() { # drag X Y DX DY SETTLE: presses at (X, Y) of the window, waits SETTLE s, moves by
+  # (DX, DY) in steps, releases. Wine hands the drag to the window manager once it has seen the
+  # press: the moves wait for it.
   local x=$((left + $1)) y=$((top + $2)) i
   timeout 10 xdotool mousemove "$x" "$y"
   sleep 0.3
   timeout 10 xdotool mousedown 1
-  sleep 1
+  sleep "$5"
   for i in 1 2 3 4 5 6 7 8; do
     timeout 10 xdotool mousemove "$((x + $3 * i / 8))" "$((y + $4 * i / 8))"
     sleep 0.1
@@ -82,6 +83,24 @@ drag() { # drag X Y DX DY: presses at (X, Y) of the window, moves by (DX, DY) in
   sleep 0.5
   timeout 10 xdotool mouseup 1
   sleep 0.6
+}
+
+# drag_until X Y DX DY CHECK...: a drag as above, until CHECK holds within 10 s. On a loaded
+# machine Wine may take the press only after the moves have gone by, so a drag that left the
+# window exactly as it was is made again, twice at most, with a longer wait after the press;
+# one that changed it otherwise is not.
+drag_until() {
+  local x=$1 y=$2 dx=$3 dy=$4 settle before
+  shift 4
+  window=$(program_window) && geometry "$window" || fail "no window to drag"
+  before="$left,$top ${width}x$height"
+  for settle in 2 4 8; do
+    drag "$x" "$y" "$dx" "$dy" "$settle"
+    wait_until 10 "$@" && return 0
+    [ "$left,$top ${width}x$height" = "$before" ] || return 1
+    echo "the drag at $x,$y by $dx,$dy, moved $settle s after the press, left the window as it was" >&2
+  done
+  return 1
 }
 
 DPI=96
@@ -94,13 +113,12 @@ read -r _ first last _ <<<"$(main_rows wine_edges_before)"
 text_rows=$((last - first + 1))
 at="$left,$top"
 
-drag 238 60 60 0 # the right edge
-wait_until 10 window_is 300x120 || fail "a drag of the right edge by 60 made the window ${width}x$height"
+drag_until 238 60 60 0 window_is 300x120 || # the right edge
+  fail "a drag of the right edge by 60 made the window ${width}x$height"
 [ "$left,$top" = "$at" ] || fail "a drag of the right edge moved the window from $at to $left,$top"
 echo "right edge: 240x120 -> ${width}x$height"
 
-drag 298 118 180 120 # the bottom-right corner
-wait_until 10 window_is 480x240 ||
+drag_until 298 118 180 120 window_is 480x240 || # the bottom-right corner
   fail "a drag of the bottom-right corner by 180, 120 made the window ${width}x$height"
 [ "$left,$top" = "$at" ] || fail "a drag of the corner moved the window from $at to $left,$top"
 # At 480 x 240 the pages are drawn twice as large: as at 192 dpi.
@@ -115,9 +133,8 @@ read -r _ first last _ <<<"$(main_rows wine_edges_corner)"
 pages_fit "wine_corner" "60 8 110 20"
 echo "corner: 300x120 -> ${width}x$height, values $text_rows -> $((last - first + 1)) rows high"
 
-drag 240 2 40 30 # the top edge
 moved="$((${at%,*} + 40)),$((${at#*,} + 30))"
-wait_until 10 eval 'window_is 480x240 && [ "$left,$top" = "$moved" ]' ||
+drag_until 240 2 40 30 eval 'window_is 480x240 && [ "$left,$top" = "$moved" ]' || # the top edge
   fail "a drag of the top edge by 40, 30 left the window ${width}x$height at $left,$top, not at $moved"
 echo "top edge: moved from $at to $left,$top"
 
