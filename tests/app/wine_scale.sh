@@ -87,14 +87,14 @@ drag() { # drag X Y DX DY SETTLE: presses at (X, Y) of the window, waits SETTLE 
 
 # drag_until X Y DX DY CHECK...: a drag as above, until CHECK holds within 10 s. On a loaded
 # machine Wine may take the press only after the moves have gone by, so a drag that left the
-# window exactly as it was is made again, twice at most, with a longer wait after the press;
+# window exactly as it was is made again, four times at most, with longer waits after the press;
 # one that changed it otherwise is not.
 drag_until() {
   local x=$1 y=$2 dx=$3 dy=$4 settle before
   shift 4
   window=$(program_window) && geometry "$window" || fail "no window to drag"
   before="$left,$top ${width}x$height"
-  for settle in 2 4 8; do
+  for settle in 2 4 8 8 8; do
     drag "$x" "$y" "$dx" "$dy" "$settle"
     wait_until 10 "$@" && return 0
     [ "$left,$top ${width}x$height" = "$before" ] || return 1
