@@ -151,8 +151,10 @@ TEST_P(MeshLayerTest, TheLazyKindUploadsTheMeshOfAnEarlierValue) {
   const std::vector<double> first{60, 60}, second{20, 80, 40, 90}, third{60, 60, 60};
   ASSERT_NE(drawn_index_count(first), drawn_index_count(second));
   LazyCpuMesh mesh = build();
+  // Each call sends its value's job before it takes a finished mesh, so whether the first one
+  // finds its own mesh finished already is the threads' race; each later call, with the mesh
+  // of the value before it waiting, uploads that one.
   mesh.on_sample_lazy(gpu_->queue, stats_of(first));
-  EXPECT_EQ(mesh.index_count(), 0u);  // sent, but not finished yet
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   mesh.on_sample_lazy(gpu_->queue, stats_of(second));
   EXPECT_EQ(mesh.index_count(), drawn_index_count(first));
