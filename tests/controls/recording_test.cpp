@@ -9,7 +9,6 @@
 #endif
 
 #include <algorithm>
-#include <barrier>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/meeting_point.hpp"
 #include "../support/os_error_text.hpp"
 #include "controls/quoted_text.hpp"
 #include "controls/recording.hpp"
@@ -210,12 +210,15 @@ TEST_F(RecordingTest, RecordingsEndingTogetherEachKeepTheirFile) {
   constexpr int kWriters = 8;
   for (int round = 0; round < 20; ++round) {
     fs::remove_all("logs");
-    std::barrier start(kWriters);
+    testing::MeetingPoint start(kWriters);
     std::vector<std::string> failures(kWriters);
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
       writers.emplace_back([&, w] {
-        start.arrive_and_wait();
+        if (!start.arrive_and_wait()) {
+          failures[w] = "the other writers did not come";
+          return;
+        }
         auto path = write_result_file("writer " + std::to_string(w), 100);
         if (!path) failures[w] = path.error().text;
       });

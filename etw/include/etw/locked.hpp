@@ -2,7 +2,8 @@
 // A value behind its own lock, shared through reference-counted handles.
 
 #include <mutex>
-#include <shared_mutex>
+
+#include "etw/shared_mutex.hpp"
 
 namespace etw {
 
@@ -14,7 +15,7 @@ struct Locked {
 
 template <class T>
 struct RwLocked {
-  std::shared_mutex mutex;
+  SharedMutex mutex;
   T value{};
 };
 
