@@ -70,9 +70,11 @@ run_ctest() { # run_ctest DIR [ctest options...]: each test has its own limit to
   (cd "$ROOT/$dir" && limit 2700 "the tests of $dir (ctest)" ctest --output-on-failure -j"$JOBS" "$@")
 }
 
-phase "formatting"
+phase "formatting and thread primitives"
 (cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
   limit 600 "the formatting check (clang-format)" xargs -0 clang-format --dry-run --Werror)
+limit 120 "the check for thread primitives that hang on Windows (sources)" \
+  bash "$ROOT/tests/support/check_thread_primitives.sh" sources
 
 # The background builds; each step's end is marked by BUILDS_LOG/STEP.done (or STEP.failed),
 # holding its time, and its output is in BUILDS_LOG/STEP.log.

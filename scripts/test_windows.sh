@@ -27,6 +27,9 @@ trap end_wine EXIT
 step_started=$SECONDS
 took() { echo "== $1: $((SECONDS - step_started)) s"; step_started=$SECONDS; }
 
+limit 300 "the check for thread primitives that hang on Windows (build-win's objects)" \
+  bash "$ROOT/tests/support/check_thread_primitives.sh" objects "$ROOT/build-win"
+
 echo "== Windows tests under Wine"
 WINE_DISPLAY=$(limit 400 "a virtual display for the Windows tests" "$XENV" start)
 DISPLAY=$WINE_DISPLAY limit 400 "making the Wine prefix (wineboot, its server and desktop)" \

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -100,11 +102,18 @@ TEST(QueryFtLoop, EndsOnTheStopFlagAndPrintsItsLine) {
   auto stop = make_stop_flag();
   testing::internal::CaptureStdout();
   std::thread thread(query_ft_loop, shared, queue, stop, [](double) {});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The first cycle finds no target and empties the queue; then the flag ends the loop.
+  bool emptied = false;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !emptied && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(queue->mutex);
+    emptied = queue->value.empty();
+  }
   stop->store(true);
   thread.join();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "fps_calculate thread is done\n");
-  EXPECT_TRUE(queue->value.empty());  // the first cycle found no target
+  EXPECT_TRUE(emptied) << "the first cycle did not run within 30 s";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A place where a test's threads meet, to go on together from there: each arrives and waits
 // until all have come, for at most a time limit. On std::mutex and std::condition_variable, since
-// the tool chain's std::barrier and std::latch hang under contention on Windows.
+// the tool chain's barrier and latch hang under contention on Windows.
 
 #include <chrono>
 #include <condition_variable>

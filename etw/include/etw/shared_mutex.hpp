@@ -7,6 +7,9 @@
 // SharedMutex requirements, so std::shared_lock and std::unique_lock take it as they are.
 // Like both of those, it is not recursive: a thread never takes a lock it already holds.
 
+#include <mutex>         // std::unique_lock
+#include <shared_mutex>  // std::shared_lock, and the lock itself off Windows
+
 #ifdef _WIN32
 
 namespace etw {
@@ -34,8 +37,6 @@ class SharedMutex {
 }  // namespace etw
 
 #else
-
-#include <shared_mutex>
 
 namespace etw {
 using SharedMutex = std::shared_mutex;
