@@ -53,7 +53,7 @@ constexpr int kCells = 128;
 constexpr int kReaders = 4;
 constexpr int kWriters = 4;
 constexpr auto kRun = 3s;
-constexpr auto kLimit = 60s;  // past this after the run, the threads are taken as deadlocked
+constexpr auto kLimit = 30s;  // past this after the run, the threads are taken as deadlocked
 
 // Two cells, the lower index first: the one lock order every user of two locks keeps.
 std::pair<int, int> two_cells(std::mt19937& random) {
