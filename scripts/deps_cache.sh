@@ -47,8 +47,11 @@ deps_cache_ensure() { # deps_cache_ensure NAME KEY_TEXT BUILDER
   deps_cache_check "$entry" "$key" >/dev/null && return 0
   mkdir -p "$root"
   exec {lock}>"$entry.lock"
-  if ! flock -w "${VELMORA_DEPS_CACHE_WAIT:-3600}" "$lock"; then
-    echo "setup: another set-up is still building $entry; building it here as well"
+  if ! flock -n "$lock"; then
+    echo "setup: waiting for another set-up, which is building $entry"
+    if ! flock -w "${VELMORA_DEPS_CACHE_WAIT:-3600}" "$lock"; then
+      echo "setup: another set-up is still building $entry; building it here as well"
+    fi
   fi
   if [ -e "$entry" ] && ! why=$(deps_cache_check "$entry" "$key"); then
     echo "setup: the cached entry $entry is damaged ($why); building it again"

@@ -64,6 +64,8 @@ win_key() {
   # The tool chain, CMake (which writes the package files) and stb (built into Dear ImGui).
   dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' '*mingw-w64*' cmake \
     libstb-dev | awk '$1 == "ii" { print $2, $3 }'
+  # The compiler flags CMake takes from the environment.
+  env | { grep -E '^(CPPFLAGS|CFLAGS|CXXFLAGS|LDFLAGS|RCFLAGS)=' || true; } | LC_ALL=C sort
 }
 
 # Builds every Windows dependency into PREFIX, a folder that is renamed once whole: so nothing in
