@@ -111,7 +111,7 @@ at_once=(
 )
 for case in "${at_once[@]}"; do
   IFS='|' read -r wait meet expected_builds expected_losers <<<"$case"
-  echo "deps cache: three set-ups at once (wait $wait s): $expected_builds builds, all whole"
+  echo "deps cache: three set-ups at once (wait $wait s) all end whole, after $expected_builds build(s)"
   : >"$STAND_IN_BUILDS"
   key="key at once, wait $wait"
   pids=()
