@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything Velmora needs on Debian 12 (run as root): Debian packages, the pinned
 # Dawn build from npm, a private Mesa lavapipe from bookworm-backports and the Windows build's
-# dependencies (scripts/setup_windows.sh). Safe to run again; it only does what is still missing.
+# dependencies (scripts/setup_windows.sh, built once per machine into a cache that every clone
+# copies from). Safe to run again; it only does what is still missing.
 #   setup.sh [all|linux|windows]     (default all; linux leaves the Windows dependencies out,
 #                                    windows does only them, on a set-up whose linux part is done)
 set -euo pipefail

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up, checks the formatting, then builds and runs every test: the normal build,
-# the Windows cross build with its tests and smoke runs under Wine, and the Linux suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# Sets everything up, checks the set-up's cache of built dependencies and the formatting, then
+# builds and runs every test: the normal build, the Windows cross build with its tests and smoke
+# runs under Wine, and the Linux suite under AddressSanitizer + UndefinedBehaviorSanitizer and
+# under ThreadSanitizer.
 #
 # Every step that can wait runs under a time limit and a name (tests/support/limit.sh): a step
 # that hangs fails within its limit, says which step it was and what it was still waiting in,
@@ -69,6 +70,10 @@ run_ctest() { # run_ctest DIR [ctest options...]: each test has its own limit to
   shift
   (cd "$ROOT/$dir" && limit 2700 "the tests of $dir (ctest)" ctest --output-on-failure -j"$JOBS" "$@")
 }
+
+phase "the set-up's cache of built dependencies"
+limit 300 "the cache of built dependencies, with a stand-in build (tests/setup/deps_cache_test.sh)" \
+  bash "$ROOT/tests/setup/deps_cache_test.sh"
 
 phase "formatting and thread primitives"
 (cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
