@@ -16,6 +16,7 @@ WINE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine.XXXXXX")
 export VELMORA_WINEPREFIX="$WINE_DIR/prefix"
 WINE_DISPLAY=
 end_wine() {
+  end_keeper
   limit 120 "stopping the Wine prefix's server" \
     bash "$ROOT/tests/support/wine_prefix.sh" stop "$VELMORA_WINEPREFIX" || true
   [ -z "$WINE_DISPLAY" ] || limit 60 "stopping the display $WINE_DISPLAY" "$XENV" stop "$WINE_DISPLAY" ||
@@ -23,6 +24,15 @@ end_wine() {
   rm -rf "$WINE_DIR"
 }
 trap end_wine EXIT
+
+KEEPER_PID=
+end_keeper() { # ends the desktop keeper, if it is still the process we started
+  if [ -n "$KEEPER_PID" ] && grep -qa desktop_keeper "/proc/$KEEPER_PID/cmdline" 2>/dev/null; then
+    kill "$KEEPER_PID" 2>/dev/null || true
+    wait "$KEEPER_PID" 2>/dev/null || true
+  fi
+  KEEPER_PID=
+}
 
 step_started=$SECONDS
 took() { echo "== $1: $((SECONDS - step_started)) s"; step_started=$SECONDS; }
@@ -34,8 +44,21 @@ echo "== Windows tests under Wine"
 WINE_DISPLAY=$(limit 400 "a virtual display for the Windows tests" "$XENV" start)
 DISPLAY=$WINE_DISPLAY limit 400 "making the Wine prefix (wineboot, its server and desktop)" \
   bash "$ROOT/tests/support/wine_prefix.sh" start "$VELMORA_WINEPREFIX"
+# The prefix's desktop is held up while ctest runs by a program of ours whose streams go nowhere:
+# the desktop's process inherits the streams of the program that starts it, and one started by a
+# test would keep that test's output open, and ctest waiting, long after the test has ended.
+DISPLAY=$WINE_DISPLAY setsid bash "$ROOT/tests/support/wine_run.sh" \
+  "$ROOT/build-win/bin/desktop_keeper.exe" "Z:$WINE_DIR/desktop-ready" </dev/null >/dev/null 2>&1 &
+KEEPER_PID=$!
+for ((waited = 0; waited < 120 && ! -e "$WINE_DIR/desktop-ready"; waited++)); do
+  kill -0 "$KEEPER_PID" 2>/dev/null || break
+  sleep 1
+done
+[ -e "$WINE_DIR/desktop-ready" ] ||
+  { echo "FAIL: the Wine prefix's desktop did not come up within 120 s (desktop_keeper.exe)" >&2; exit 1; }
 (cd "$ROOT/build-win" && DISPLAY=$WINE_DISPLAY limit 2400 "the Windows tests under Wine (ctest)" \
   ctest --output-on-failure -j"$JOBS")
+end_keeper
 took "Windows tests"
 
 echo "== Windows smoke runs under Wine"
