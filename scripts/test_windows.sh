@@ -50,7 +50,8 @@ DISPLAY=$WINE_DISPLAY limit 400 "making the Wine prefix (wineboot, its server an
 DISPLAY=$WINE_DISPLAY setsid bash "$ROOT/tests/support/wine_run.sh" \
   "$ROOT/build-win/bin/desktop_keeper.exe" "Z:$WINE_DIR/desktop-ready" </dev/null >/dev/null 2>&1 &
 KEEPER_PID=$!
-for ((waited = 0; waited < 120 && ! -e "$WINE_DIR/desktop-ready"; waited++)); do
+waited=0
+while [ ! -e "$WINE_DIR/desktop-ready" ] && ((waited++ < 120)); do
   kill -0 "$KEEPER_PID" 2>/dev/null || break
   sleep 1
 done
