@@ -4,6 +4,7 @@
 // as drawn, on each back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -183,6 +184,19 @@ struct Presenting {
     return screen_under(window->native(), static_cast<int>(size.width),
                         static_cast<int>(size.height));
   }
+  // The screen under the window once `settled` holds for it, else as it is after ten seconds:
+  // the window manager and the compositor show a presented frame a moment later, and under load
+  // that moment is long.
+  template <class Settled>
+  std::vector<ScreenPixel> screen_once(Settled&& settled) const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto pixels = screen();
+    while (!settled(pixels) && std::chrono::steady_clock::now() < give_up) {
+      pump(*window, std::chrono::milliseconds(50));
+      pixels = screen();
+    }
+    return pixels;
+  }
   void screenshot(const std::string& name) const {
     const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
     if (!dir) return;
@@ -260,21 +274,34 @@ struct PresentCase {
 class Presentation : public ::testing::TestWithParam<PresentCase> {};
 
 // The checker (yellow 255,204,0 and grey 85,85,85) at 75 % under black at 25 %.
-void expect_checker_through_quarter_black(const Presenting& p) {
-  const auto pixels = p.screen();
-  ASSERT_EQ(pixels.size(), size_t{p.size.width} * p.size.height);
+struct CheckerCount {
   int yellow = 0, grey = 0, other = 0;
+  bool seen(size_t pixels) const {
+    return other == 0 && yellow > static_cast<int>(pixels) / 3 &&
+           grey > static_cast<int>(pixels) / 3;
+  }
+};
+CheckerCount count_checker_through_quarter_black(const std::vector<ScreenPixel>& pixels) {
+  CheckerCount count;
   for (const ScreenPixel& px : pixels) {
     if (near(px, 191, 153, 0))
-      ++yellow;
+      ++count.yellow;
     else if (near(px, 64, 64, 64))
-      ++grey;
+      ++count.grey;
     else
-      ++other;
+      ++count.other;
   }
-  EXPECT_GT(yellow, static_cast<int>(pixels.size()) / 3);
-  EXPECT_GT(grey, static_cast<int>(pixels.size()) / 3);
-  EXPECT_EQ(other, 0) << "e.g. " << pixels[0].r << "," << pixels[0].g << "," << pixels[0].b;
+  return count;
+}
+void expect_checker_through_quarter_black(const Presenting& p) {
+  const auto pixels = p.screen_once([](const std::vector<ScreenPixel>& shown) {
+    return count_checker_through_quarter_black(shown).seen(shown.size());
+  });
+  ASSERT_EQ(pixels.size(), size_t{p.size.width} * p.size.height);
+  const CheckerCount count = count_checker_through_quarter_black(pixels);
+  EXPECT_GT(count.yellow, static_cast<int>(pixels.size()) / 3);
+  EXPECT_GT(count.grey, static_cast<int>(pixels.size()) / 3);
+  EXPECT_EQ(count.other, 0) << "e.g. " << pixels[0].r << "," << pixels[0].g << "," << pixels[0].b;
 }
 
 void clear_to_quarter_black(gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
@@ -358,10 +385,15 @@ TEST_P(TranslucentRectangle, ReachesTheScreenComposited) {
   ASSERT_NO_FATAL_FAILURE(p.show([](gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
     encoder.begin_render_pass({&view, nullptr, gpu::LoadOp::Clear, gpu::StoreOp::Store});
   }));
-  const auto desktop = p.screen();
+  auto is_desktop = [](const ScreenPixel& d) {
+    return near(d, 255, 204, 0) || near(d, 85, 85, 85);
+  };
+  const auto desktop = p.screen_once([&](const std::vector<ScreenPixel>& shown) {
+    return std::all_of(shown.begin(), shown.end(), is_desktop);
+  });
   ASSERT_EQ(desktop.size(), size_t{p.size.width} * p.size.height);
   for (const ScreenPixel& d : desktop)
-    ASSERT_TRUE(near(d, 255, 204, 0) || near(d, 85, 85, 85)) << d.r << "," << d.g << "," << d.b;
+    ASSERT_TRUE(is_desktop(d)) << d.r << "," << d.g << "," << d.b;
 
   gpu::ShaderModule module = p.device.create_shader_module(kRectangle, "rectangle");
   gpu::RenderPipelineDesc desc;
@@ -383,8 +415,6 @@ TEST_P(TranslucentRectangle, ReachesTheScreenComposited) {
     pass.draw(6);
   }));
   p.screenshot(std::string("rectangle_") + GetParam().name);
-  const auto shown = p.screen();
-  ASSERT_EQ(shown.size(), desktop.size());
 
   // The target stores the rectangle's colour sRGB-encoded; the compositor adds the premultiplied
   // stored colour to the desktop behind at (1 - alpha), byte by byte.
@@ -396,21 +426,30 @@ TEST_P(TranslucentRectangle, ReachesTheScreenComposited) {
   int wrong = 0;
   std::string first_wrong;
   std::optional<ScreenPixel> over_yellow, over_grey;
-  for (uint32_t y = 0; y < p.size.height; ++y)
-    for (uint32_t x = 0; x < p.size.width; ++x) {
-      const size_t i = size_t{y} * p.size.width + x;
-      const ScreenPixel& d = desktop[i];
-      const bool inside = x >= 40 && x < 200 && y >= 20 && y < 100;
-      const ScreenPixel want = inside ? ScreenPixel{over(d.r), over(d.g), over(d.b)} : d;
-      const ScreenPixel& got = shown[i];
-      if (inside) (d.r == 255 ? over_yellow : over_grey) = got;
-      if (near(got, want.r, want.g, want.b)) continue;
-      if (wrong++ == 0)
-        first_wrong = "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
-                      std::to_string(got.r) + "," + std::to_string(got.g) + "," +
-                      std::to_string(got.b) + " instead of " + std::to_string(want.r) + "," +
-                      std::to_string(want.g) + "," + std::to_string(want.b);
-    }
+  auto compare = [&](const std::vector<ScreenPixel>& shown) {
+    wrong = 0;
+    for (uint32_t y = 0; y < p.size.height; ++y)
+      for (uint32_t x = 0; x < p.size.width; ++x) {
+        const size_t i = size_t{y} * p.size.width + x;
+        const ScreenPixel& d = desktop[i];
+        const bool inside = x >= 40 && x < 200 && y >= 20 && y < 100;
+        const ScreenPixel want = inside ? ScreenPixel{over(d.r), over(d.g), over(d.b)} : d;
+        const ScreenPixel& got = shown[i];
+        if (inside) (d.r == 255 ? over_yellow : over_grey) = got;
+        if (near(got, want.r, want.g, want.b)) continue;
+        if (wrong++ == 0)
+          first_wrong = "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                        std::to_string(got.r) + "," + std::to_string(got.g) + "," +
+                        std::to_string(got.b) + " instead of " + std::to_string(want.r) + "," +
+                        std::to_string(want.g) + "," + std::to_string(want.b);
+      }
+    return wrong == 0;
+  };
+  const auto shown = p.screen_once([&](const std::vector<ScreenPixel>& now) {
+    return now.size() == desktop.size() && compare(now);
+  });
+  ASSERT_EQ(shown.size(), desktop.size());
+  compare(shown);
   EXPECT_EQ(wrong, 0) << first_wrong;
   ASSERT_TRUE(over_yellow && over_grey);
   std::printf("rectangle over yellow: %d,%d,%d (expected %d,%d,%d); over grey: %d,%d,%d (%d)\n",
