@@ -23,7 +23,7 @@
 #include "app/session_guid.hpp"
 #include "app/timer.hpp"
 #include "controls/pages/glyphs.hpp"
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/held_frame.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/ui/types.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-#include "config_file_os.hpp"
+#include "settings/config_file_os.hpp"
 
 namespace velmora::os {
 namespace {

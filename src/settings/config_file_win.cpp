@@ -7,8 +7,8 @@
 #include <atomic>
 #include <optional>
 
-#include "config_file_os.hpp"
 #include "platform/win/wide_text.hpp"
+#include "settings/config_file_os.hpp"
 
 namespace velmora::os {
 namespace {

@@ -1,14 +1,14 @@
 // Reading "config.toml" with toml++ and writing it with a writer of our own, which keeps the
 // keys in the file's fixed order.
 
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 
 #include <toml++/toml.h>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "config_file_os.hpp"
+#include "settings/config_file_os.hpp"
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "etw/result.hpp"
 #include "etw/syslog.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 // Names and texts of the settings' enums and of the target program.
 
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 #include <string>
 

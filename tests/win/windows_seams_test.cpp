@@ -18,8 +18,8 @@
 #include "controls/result_file.hpp"
 #include "etw/syslog.hpp"
 #include "etw/thread_name.hpp"
-#include "io_toml.hpp"
 #include "platform/win/wide_text.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 namespace {
