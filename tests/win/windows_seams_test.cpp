@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/close/syslog_file.hpp"
 #include "app/console.hpp"
-#include "app/syslog_file.hpp"
 #include "controls/result_file.hpp"
 #include "etw/syslog.hpp"
 #include "etw/thread_name.hpp"

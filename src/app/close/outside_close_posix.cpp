@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/outside_close.hpp"
-#include "app/outside_close_relay.hpp"
+#include "app/close/outside_close.hpp"
+#include "app/close/outside_close_relay.hpp"
 
 namespace velmora {
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "app/outside_close.hpp"
-#include "app/outside_close_relay.hpp"
+#include "app/close/outside_close.hpp"
+#include "app/close/outside_close_relay.hpp"
 
 namespace velmora {
 

@@ -1,9 +1,9 @@
-#include "app/shutdown.hpp"
+#include "app/close/shutdown.hpp"
 
 #include <string>
 
+#include "app/close/syslog_file.hpp"
 #include "app/console.hpp"
-#include "app/syslog_file.hpp"
 
 namespace velmora {
 

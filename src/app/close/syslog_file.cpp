@@ -1,7 +1,7 @@
-#include "app/syslog_file.hpp"
+#include "app/close/syslog_file.hpp"
 
+#include "app/close/syslog_file_os.hpp"
 #include "app/console.hpp"
-#include "app/syslog_file_os.hpp"
 
 namespace velmora {
 

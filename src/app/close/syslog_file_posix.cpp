@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/syslog_file_os.hpp"
+#include "app/close/syslog_file_os.hpp"
 
 namespace velmora::os {
 

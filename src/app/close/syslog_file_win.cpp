@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/syslog_file_os.hpp"
+#include "app/close/syslog_file_os.hpp"
 #include "platform/win/wide_text.hpp"
 
 namespace velmora::os {

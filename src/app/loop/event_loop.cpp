@@ -1,12 +1,12 @@
-#include "app/event_loop.hpp"
+#include "app/loop/event_loop.hpp"
 
 #include <mutex>
 #include <string>
 
+#include "app/close/shutdown.hpp"
 #include "app/console.hpp"
-#include "app/frame_colors.hpp"
-#include "app/provider_switch.hpp"
-#include "app/shutdown.hpp"
+#include "app/loop/frame_colors.hpp"
+#include "app/loop/provider_switch.hpp"
 
 namespace velmora {
 

@@ -9,12 +9,12 @@
 #include <memory>
 #include <variant>
 
-#include "app/held_frame.hpp"
-#include "app/local_pool.hpp"
-#include "app/loop_event.hpp"
-#include "app/program_state.hpp"
+#include "app/loop/held_frame.hpp"
+#include "app/loop/local_pool.hpp"
+#include "app/loop/loop_event.hpp"
+#include "app/loop/program_state.hpp"
+#include "app/loop/tick_work.hpp"
 #include "app/services.hpp"
-#include "app/tick_work.hpp"
 #include "platform/gpu/staging.hpp"
 #include "platform/ui/ui.hpp"
 #include "platform/window/window.hpp"

@@ -1,4 +1,4 @@
-#include "app/frame_colors.hpp"
+#include "app/loop/frame_colors.hpp"
 
 #include <cmath>
 

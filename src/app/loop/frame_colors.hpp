@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/held_frame.hpp"
+#include "app/loop/held_frame.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/ui/types.hpp"
 #include "settings/settings.hpp"

@@ -1,4 +1,4 @@
-#include "app/held_frame.hpp"
+#include "app/loop/held_frame.hpp"
 
 namespace velmora {
 

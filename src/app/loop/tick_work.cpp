@@ -1,4 +1,4 @@
-#include "app/tick_work.hpp"
+#include "app/loop/tick_work.hpp"
 
 #include <utility>
 

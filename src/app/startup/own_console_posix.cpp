@@ -1,4 +1,4 @@
-#include "app/own_console.hpp"
+#include "app/startup/own_console.hpp"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/own_console.hpp"
+#include "app/startup/own_console.hpp"
 
 namespace velmora {
 

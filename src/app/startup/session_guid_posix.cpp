@@ -1,4 +1,4 @@
-#include "app/session_guid.hpp"
+#include "app/startup/session_guid.hpp"
 
 #include <uuid/uuid.h>
 

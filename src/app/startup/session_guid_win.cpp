@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/session_guid.hpp"
+#include "app/startup/session_guid.hpp"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
-#include "app/precise_sleep.hpp"
+#include "app/threads/precise_sleep.hpp"
 
 #include <thread>
 
-#include "app/precise_sleep_os.hpp"
+#include "app/threads/precise_sleep_os.hpp"
 
 namespace velmora {
 

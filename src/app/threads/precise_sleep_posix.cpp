@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/precise_sleep_os.hpp"
+#include "app/threads/precise_sleep_os.hpp"
 
 namespace velmora::os {
 

@@ -2,7 +2,7 @@
 // windows.h first: timeapi.h builds on it.
 #include <timeapi.h>
 
-#include "app/precise_sleep_os.hpp"
+#include "app/threads/precise_sleep_os.hpp"
 
 namespace velmora::os {
 

@@ -1,10 +1,10 @@
-#include "app/query_ft.hpp"
+#include "app/threads/query_ft.hpp"
 
 #include <mutex>
 #include <shared_mutex>
 
 #include "app/console.hpp"
-#include "app/precise_sleep.hpp"
+#include "app/threads/precise_sleep.hpp"
 #include "etw/capture.hpp"
 
 namespace velmora {

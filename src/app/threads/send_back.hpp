@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "app/loop_event.hpp"
-#include "app/program_state.hpp"
+#include "app/loop/loop_event.hpp"
+#include "app/loop/program_state.hpp"
 #include "controls/message.hpp"
 #include "runtime/channel.hpp"
 

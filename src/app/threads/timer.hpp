@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/loop_event.hpp"
-#include "app/precise_sleep.hpp"
+#include "app/loop/loop_event.hpp"
 #include "app/shared_records.hpp"
+#include "app/threads/precise_sleep.hpp"
 
 namespace velmora {
 
