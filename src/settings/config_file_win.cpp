@@ -7,6 +7,7 @@
 #include <atomic>
 #include <optional>
 
+#include "etw/wide_text.hpp"
 #include "platform/win/wide_text.hpp"
 #include "settings/config_file_os.hpp"
 
@@ -36,7 +37,7 @@ struct FileHandle {
 };
 
 std::wstring config_path() {
-  return win::widen(kConfigFile);
+  return etw::widen(kConfigFile);
 }
 
 // Writes all of `text` and flushes it to disk; the error code of the call that failed.

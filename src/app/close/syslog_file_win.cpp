@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "app/close/syslog_file_os.hpp"
+#include "etw/wide_text.hpp"
 #include "platform/win/wide_text.hpp"
 
 namespace velmora::os {
 
 std::optional<std::string> write_file_once(const std::string& path,
                                            const std::function<std::string()>& contents) {
-  HANDLE file = CreateFileW(win::widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  HANDLE file = CreateFileW(etw::widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return win::error_text(GetLastError());
   const std::string whole = contents();
