@@ -20,7 +20,7 @@
 #include "scene/chart_layers.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/frame_stats.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 namespace {

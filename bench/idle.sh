@@ -26,6 +26,9 @@ VELMORA=$BUILD/src/velmora
 BARE=$BUILD/bench/bare_present
 SEND_CLOSE=$BUILD/tests/app/send_close_request
 source "$ROOT/scripts/env.sh"
+# within, and the window's place (geometry).
+source "$ROOT/tests/support/limit.sh"
+source "$ROOT/tests/app/window_lib.sh"
 for tool in "$VELMORA" "$BARE" "$SEND_CLOSE"; do
   [ -x "$tool" ] || { echo "idle: $tool is not built" >&2; exit 1; }
 done
@@ -52,11 +55,9 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # shows_frame WINDOW: whether the window's place on the screen shows more than the desktop's one
 # grey (before its first frame the window holds only zeros, which are clear).
 shows_frame() {
-  local place
-  place=$(timeout 10 xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
-    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-    END { if (w) printf "%dx%d+%d+%d\n", w, h, x, y; else exit 1 }') || return 1
-  timeout 40 "$ROOT/tests/support/xenv.sh" shot "$display" "$work/frame.png" "$place" &&
+  geometry "$1" 2>/dev/null || return 1
+  timeout 40 "$ROOT/tests/support/xenv.sh" shot "$display" "$work/frame.png" \
+    "${width}x${height}+${left}+${top}" &&
     (($(convert "$work/frame.png" -format %k info:) > 1))
 }
 

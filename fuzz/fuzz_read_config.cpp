@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 
 namespace {
 

@@ -1,28 +1,29 @@
 # The application shell. velmora_app_core holds the pieces that need neither the window nor the
 # toolkit; velmora_app adds the ones built on the control panel; velmora is the program.
 add_library(velmora_app_core STATIC
-  app/capture_start.cpp
   app/clock.cpp
   app/console.cpp
-  app/precise_sleep.cpp
-  app/provider_switch.cpp
-  app/query_ft.cpp
-  app/syslog_file.cpp
-  app/timer.cpp
+  app/close/syslog_file.cpp
+  app/loop/provider_switch.cpp
+  app/startup/capture_start.cpp
+  app/threads/precise_sleep.cpp
+  app/threads/query_ft.cpp
+  app/threads/timer.cpp
 )
 target_include_directories(velmora_app_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(velmora_app_core PUBLIC etw velmora_runtime Threads::Threads)
 if(WIN32)
   target_sources(velmora_app_core PRIVATE
-    app/outside_close_win.cpp app/own_console_win.cpp app/precise_sleep_win.cpp
-    app/session_guid_win.cpp app/syslog_file_win.cpp)
+    app/close/outside_close_win.cpp app/close/syslog_file_win.cpp app/startup/own_console_win.cpp
+    app/startup/session_guid_win.cpp app/threads/precise_sleep_win.cpp)
   target_link_libraries(velmora_app_core PRIVATE winmm rpcrt4)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
   target_sources(velmora_app_core PRIVATE
-    app/outside_close_posix.cpp app/own_console_posix.cpp app/precise_sleep_posix.cpp
-    app/session_guid_posix.cpp app/syslog_file_posix.cpp)
+    app/close/outside_close_posix.cpp app/close/syslog_file_posix.cpp
+    app/startup/own_console_posix.cpp app/startup/session_guid_posix.cpp
+    app/threads/precise_sleep_posix.cpp)
   target_link_libraries(velmora_app_core PRIVATE PkgConfig::UUID)
 endif()
 
@@ -33,12 +34,12 @@ endif()
 find_package(spdlog REQUIRED)
 
 add_library(velmora_app STATIC
-  app/event_loop.cpp
-  app/frame_colors.cpp
-  app/held_frame.cpp
-  app/send_back.cpp
-  app/shutdown.cpp
-  app/tick_work.cpp
+  app/close/shutdown.cpp
+  app/loop/event_loop.cpp
+  app/loop/frame_colors.cpp
+  app/loop/held_frame.cpp
+  app/loop/tick_work.cpp
+  app/threads/send_back.cpp
 )
 target_link_libraries(velmora_app PUBLIC velmora_app_core velmora_controls velmora_scene velmora_ui
                       velmora_window velmora_gpu)

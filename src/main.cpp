@@ -11,19 +11,19 @@
 #include <optional>
 #include <string>
 
-#include "app/capture_start.hpp"
 #include "app/clock.hpp"
+#include "app/close/outside_close.hpp"
 #include "app/console.hpp"
-#include "app/event_loop.hpp"
-#include "app/frame_colors.hpp"
-#include "app/outside_close.hpp"
-#include "app/own_console.hpp"
-#include "app/query_ft.hpp"
-#include "app/send_back.hpp"
-#include "app/session_guid.hpp"
-#include "app/timer.hpp"
+#include "app/loop/event_loop.hpp"
+#include "app/loop/frame_colors.hpp"
+#include "app/startup/capture_start.hpp"
+#include "app/startup/own_console.hpp"
+#include "app/startup/session_guid.hpp"
+#include "app/threads/query_ft.hpp"
+#include "app/threads/send_back.hpp"
+#include "app/threads/timer.hpp"
 #include "controls/pages/glyphs.hpp"
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 namespace {

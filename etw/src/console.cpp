@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <string>
+
+#include "etw/wide_text.hpp"
 #endif
 
 namespace etw {
@@ -28,14 +30,6 @@ HANDLE console_of(std::FILE* stream) {
   return handle;
 }
 
-std::wstring utf16(std::string_view text) {
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
 #endif
 
 }  // namespace
@@ -44,7 +38,7 @@ void write_console(std::FILE* stream, std::string_view text) {
 #ifdef _WIN32
   if (HANDLE console = console_of(stream)) {
     std::fflush(stream);  // what the C runtime still holds goes first
-    const std::wstring wide = utf16(text);
+    const std::wstring wide = widen(text);
     const wchar_t* rest = wide.data();
     DWORD left = static_cast<DWORD>(wide.size());
     DWORD written = 0;

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "etw/wide_text.hpp"
 #else
 #include <pthread.h>
 #endif
@@ -28,11 +30,7 @@ void name_this_thread(std::string_view name) {
   static const auto set_description = reinterpret_cast<SetDescription>(
       find_system_function({L"kernel32.dll", L"kernelbase.dll"}, "SetThreadDescription"));
   if (set_description == nullptr) return;
-  std::string narrow(name);
-  int length = MultiByteToWideChar(CP_UTF8, 0, narrow.c_str(), -1, nullptr, 0);
-  if (length <= 0) return;
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, narrow.c_str(), -1, wide.data(), length);
+  const std::wstring wide = widen(name);
   set_description(GetCurrentThread(), wide.c_str());
 }
 

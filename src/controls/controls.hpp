@@ -15,7 +15,7 @@
 #include "platform/ui/types.hpp"
 #include "runtime/channel.hpp"
 #include "scene/frame_stats.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

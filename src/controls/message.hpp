@@ -8,7 +8,7 @@
 #include "etw/provider.hpp"
 #include "platform/ui/event.hpp"
 #include "platform/ui/types.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

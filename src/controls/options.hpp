@@ -6,7 +6,7 @@
 #include <string>
 
 #include "etw/provider.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include "controls/controls.hpp"
 #include "controls/number_text.hpp"
 #include "controls/recording.hpp"
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 

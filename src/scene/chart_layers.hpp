@@ -8,7 +8,7 @@
 #include "etw/syslog.hpp"
 #include "scene/device_cell.hpp"
 #include "scene/layer.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

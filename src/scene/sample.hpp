@@ -3,7 +3,7 @@
 
 #include "etw/locked.hpp"
 #include "scene/frame_stats.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

@@ -15,7 +15,7 @@
 #include "platform/window/window.hpp"
 #include "scene/frame_stats.hpp"
 #include "scene/layer.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

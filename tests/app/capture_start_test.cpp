@@ -1,4 +1,4 @@
-#include "app/capture_start.hpp"
+#include "app/startup/capture_start.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "app/clock.hpp"
-#include "app/provider_switch.hpp"
-#include "app/query_ft.hpp"
+#include "app/loop/provider_switch.hpp"
+#include "app/threads/query_ft.hpp"
 #include "controls/pages/page_views.hpp"
 #include "controls/prune.hpp"
 #include "etw/capture.hpp"

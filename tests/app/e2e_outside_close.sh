@@ -7,6 +7,7 @@
 set -euo pipefail
 VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/window_lib.sh"
 e2e_setup
 
 "$EMITTER" --provider dxgkrnl --fps 100 --seconds 600 >"$WORK/emitter.out" 2>&1 &
@@ -14,16 +15,13 @@ PIDS="${PIDS:-} $!"
 
 # signal_run SIGNAL: one run ended by SIGNAL during a recording.
 signal_run() {
-  local signal=$1 name=${1,,} window geometry left top status=0
+  local signal=$1 name=${1,,} window status=0
   start_program "$name"
   wait_until 30 window_of "$PID" || fail "$name: no window within 30 s"
   window=$(window_of "$PID")
-  geometry=$(xwininfo -id "$window")
-  left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-  top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+  geometry "$window" || fail "$name: xwininfo gave no geometry for $window"
   wait_until 30 grep -q '^"CurrentSession"$' "$WORK/$name.out" || fail "$name: the session did not start"
   sleep 1  # the consumer opens right after the session, and names the emitter on its events
-  click() { xdotool mousemove $((left + $1)) $((top + $2)) click 1; sleep 0.4; }
   click 225 113  # "Config"
   click 100 34   # the program list
   click 100 54   # its first option: the emitter

@@ -9,6 +9,8 @@
 set -euo pipefail
 VELMORA=$1 SEND_CLOSE=$2 XENV=$3 SHOTS=${4:-}
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+SHOT_PREFIX=pages_
 export XENV_DESKTOP=grey
 e2e_setup
 
@@ -17,17 +19,8 @@ printf '[graphics]\nchart = "cpu_mesh"\n' >"$WORK/app/config.toml"
 start_program app
 wait_until 30 window_of "$PID" || fail "no window within 30 s"
 window=$(window_of "$PID")
-geometry=$(xwininfo -id "$window")
-left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+geometry "$window" || fail "xwininfo gave no geometry for $window"
 
-click() { # click X Y: a left click at a point of the window (its own pixels, scale 1)
-  xdotool mousemove $((left + $1)) $((top + $2)) click 1
-}
-shot() { # shot NAME: the window's pixels in $WORK/NAME.png
-  "$XENV" shot "$DISPLAY_NAME" "$WORK/$1.png" "240x120+$left+$top" || fail "screenshot $1"
-  [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/pages_$1.png"
-}
 # count NAME W H X Y TEST: the pixels of that rectangle whose red, green and blue (r, g, b in awk)
 # pass TEST.
 count() {
@@ -49,7 +42,7 @@ echo "Main: $(graph_pixels main) pixels of the graph"
 click 225 113  # "Config", bottom right
 wait_until 10 left_main config || fail "a click on Config did not leave Main"
 sleep 1.5  # the graph takes a value meanwhile
-shot config
+shot config || fail "no screenshot of Config"
 (($(graph_pixels config) == 0)) || fail "Config shows $(graph_pixels config) pixels of the graph"
 
 click 10 113  # "Main", bottom left
@@ -59,7 +52,7 @@ wait_until 10 shows_main main_again || fail "a click on Main did not go back to 
 click 15 113  # "SysLog", bottom left
 wait_until 10 left_main syslog || fail "a click on SysLog did not leave Main"
 sleep 1.5
-shot syslog
+shot syslog || fail "no screenshot of SysLog"
 (($(graph_pixels syslog) == 0)) || fail "SysLog shows $(graph_pixels syslog) pixels of the graph"
 
 "$SEND_CLOSE" "$window"

@@ -7,6 +7,8 @@
 set -euo pipefail
 VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4 READ_VALUES=$5 SHOWS_TEXT=$6 SHOTS=${7:-}
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+CLICK_SETTLE=0.4 # the 3 s for the rate below count from that long after the click on Main
 e2e_setup
 
 "$EMITTER" --provider dxgkrnl --fps 144 --seconds 60 >"$WORK/emitter.out" 2>&1 &
@@ -14,39 +16,18 @@ PIDS="${PIDS:-} $!"
 start_program app
 wait_until 30 window_of "$PID" || fail "no window within 30 s"
 window=$(window_of "$PID")
-geometry=$(within 10 xwininfo -id "$window") || fail "xwininfo gave no geometry for $window"
-left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
-[ "$(awk '/Width:/ { print $2 }' <<<"$geometry")x$(awk '/Height:/ { print $2 }' <<<"$geometry")" = 240x120 ] ||
-  fail "the window is not 240 x 120"
+geometry "$window" || fail "xwininfo gave no geometry for $window"
+[ "${width}x$height" = 240x120 ] || fail "the window is not 240 x 120"
 wait_until 30 grep -q '^"CurrentSession"$' "$WORK/app.out" || fail "the session did not start"
-
-# click X Y: a left click at a point of the window (its own pixels, scale 1).
-click() {
-  within 10 xdotool mousemove $((left + $1)) $((top + $2)) click 1 || fail "no click at $1,$2"
-  sleep 0.4
-}
-# shot NAME: the window's place on the screen, as shown, in $WORK/NAME.png.
-shot() {
-  within 40 "$XENV" shot "$DISPLAY_NAME" "$WORK/$1.png" "240x120+$left+$top" ||
-    fail "no screenshot $1"
-  [ -z "$SHOTS" ] || [[ $1 = main_measuring_* ]] || cp "$WORK/$1.png" "$SHOTS/"
-}
-# shown_values NAME: the two values of the Main page's top row as the screenshot shows them
-# (right of the record button, which is 34 pixels wide at scale 1).
-shown_values() {
-  convert "$WORK/$1.png" -crop 200x24+40+0 +repage -depth 8 "$WORK/$1.ppm"
-  within 20 "$READ_VALUES" "$WORK/$1.ppm"
-}
 
 # The emitter presents from the start: by now the capture has named it.
 sleep 1
-shot main_idle
+shot main_idle || fail "no screenshot main_idle"
 [ "$(shown_values main_idle)" = "0.00 0.00" ] || fail "Main shows $(shown_values main_idle) at start"
 
 click 225 113  # "Config", bottom right
 click 100 34   # the program list, second row
-shot config_open
+shot config_open || fail "no screenshot config_open"
 click 100 54   # its first option: the emitter, the only program that presents
 click 10 113   # "Main", bottom left
 back_at=$(date +%s%N)
@@ -54,7 +35,8 @@ back_at=$(date +%s%N)
 # Within 3 s the value is the emitter's rate: screenshots taken over those 3 s, read afterwards.
 shots=()
 while (($(date +%s%N) - back_at < 3000000000)); do
-  shot "main_measuring_${#shots[@]}"
+  # SHOTS keeps only the one that shows the rate (below).
+  SHOTS= shot "main_measuring_${#shots[@]}" || fail "no screenshot main_measuring_${#shots[@]}"
   shots+=("main_measuring_${#shots[@]}")
   sleep 0.1
 done
@@ -73,7 +55,7 @@ echo "Main shows $fps in $name, of ${#shots[@]} screenshots over 3 s"
 recording_from=$(date +%s%N)
 click 15 7  # the record button, top left
 sleep 2
-shot main_recording
+shot main_recording || fail "no screenshot main_recording"
 sleep "$(awk -v ns=$(($(date +%s%N) - recording_from)) 'BEGIN { print 5 - ns / 1e9 }')"
 click 15 7
 # The console shows the file's path in quotes.
@@ -99,7 +81,7 @@ click 15 113  # "SysLog", bottom left
 # Scrolled to the end.
 for _ in $(seq 60); do within 10 xdotool click 5 || fail "no scrolling"; done
 sleep 0.5
-shot syslog_end
+shot syslog_end || fail "no screenshot syslog_end"
 
 within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
 status=0
@@ -117,7 +99,7 @@ grep -q '^P5: [0-9.]*, P50: [0-9.]*, P95: [0-9.]*$' "$log" || fail "no percentil
 # line, drawn by the program's own toolkit and font over the same place without the window,
 # is looked for in the screenshot.
 sleep 0.5  # the compositor repaints where the window was
-shot backdrop
+shot backdrop || fail "no screenshot backdrop"
 convert "$WORK/syslog_end.png" -depth 8 "$WORK/syslog_end.ppm"
 convert "$WORK/backdrop.png" -depth 8 "$WORK/backdrop.ppm"
 written=ファイルへの書き出しを完了しました。

@@ -1,7 +1,7 @@
 // What a frame's graph pass draws under each page.
 #include <gtest/gtest.h>
 
-#include "app/frame_colors.hpp"
+#include "app/loop/frame_colors.hpp"
 #include "controls/controls.hpp"
 
 namespace velmora {

@@ -1,5 +1,5 @@
 // When a redraw may present the frame texture as it is instead of drawing it again.
-#include "app/held_frame.hpp"
+#include "app/loop/held_frame.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/outside_close.hpp"
+#include "app/close/outside_close.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "app/provider_switch.hpp"
+#include "app/loop/provider_switch.hpp"
 
 #include <gtest/gtest.h>
 

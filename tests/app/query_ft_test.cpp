@@ -1,4 +1,4 @@
-#include "app/query_ft.hpp"
+#include "app/threads/query_ft.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,34 +1,12 @@
 # The program's window at a display scale, for e2e_scale.sh (Linux) and wine_scale.sh (Windows
 # under Wine): its size, and its pages read off screenshots over a plain grey (128) desktop, where
-# the background (0, 0, 0, 0.25) shows as 96. Sourced after e2e_lib.sh; uses WORK, XENV,
-# DISPLAY_NAME and SHOTS (a folder for copies of the screenshots, or empty), and DPI, the display's
-# dots per inch (the scale is DPI / 96).
+# the background (0, 0, 0, 0.25) shows as 96. Built on window_lib.sh, which it sources; sourced
+# after e2e_lib.sh; uses WORK, XENV, DISPLAY and SHOTS (a folder for copies of the screenshots,
+# or empty), and DPI, the display's dots per inch (the scale is DPI / 96).
+
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
 
 DPIS="96 120 144 192"
-
-# scaled N: N logical pixels in physical ones at DPI, rounded to the nearest (halves up).
-scaled() { awk -v n="$1" -v d="$DPI" 'BEGIN { printf "%d", int(n * d / 96 + 0.5) }'; }
-
-# geometry ID: left, top, width and height of the X window ID (its client area).
-geometry() {
-  local info
-  info=$(timeout 10 xwininfo -id "$1") || return 1
-  left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
-  top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
-  width=$(awk '/Width:/ { print $2 }' <<<"$info")
-  height=$(awk '/Height:/ { print $2 }' <<<"$info")
-}
-
-shot() { # shot NAME: the window's pixels in $WORK/NAME.png, a copy in SHOTS
-  timeout 20 "$XENV" shot "$DISPLAY_NAME" "$WORK/$1.png" "${width}x${height}+${left}+${top}" ||
-    fail "no screenshot $1"
-  [ -z "$SHOTS" ] || cp "$WORK/$1.png" "$SHOTS/$1.png"
-}
-
-click() { # click X Y: a left click at that point of the window, in logical pixels
-  timeout 10 xdotool mousemove "$((left + $(scaled "$1")))" "$((top + $(scaled "$2")))" click 1
-  sleep 0.6
-}
 
 # gray NAME: "x y value" for every pixel of shot NAME, in grey levels 0 to 255.
 gray() {
@@ -74,16 +52,6 @@ values_on_one_line() {
     [ "$wide" -ge "$(scaled 105)" ]
 }
 
-# dark NAME W H X Y (logical): most of that rectangle is darker than the background (the boxes of
-# the Config page's fields and lists); light NAME ...: almost none of it is.
-dark_share() {
-  convert "$WORK/$1.png" -crop "$(scaled "$2")x$(scaled "$3")+$(scaled "$4")+$(scaled "$5")" \
-    +repage -colorspace gray -threshold 27% -negate -format '%[fx:mean]' info:
-}
-dark() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s > 0.5) }'; }
-light() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s < 0.05) }'; }
-PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background on Main
-
 # pages_fit NAME_PREFIX [BOX]: Main shows both values on one line above the graph; "Config"
 # (bottom right) opens the Config page, whose "Main" (bottom left) is inside the window and goes
 # back. BOX (W H X Y, logical) lies inside the program list's box on Config and in the background
@@ -95,10 +63,10 @@ pages_fit() {
       "(outline, first and last text row, bands, width: $(main_rows "${at}_main"))"
   rows=$(main_rows "${at}_main")
   click 225 113
-  shot "${at}_config"
+  shot "${at}_config" || fail "$at: no screenshot of Config"
   dark "${at}_config" $box || fail "$at: a click on Config did not open the Config page"
   click 10 113
-  shot "${at}_main_again"
+  shot "${at}_main_again" || fail "$at: no screenshot of Main"
   light "${at}_main_again" $box || fail "$at: a click on Main did not go back to Main"
   values_on_one_line "${at}_main_again" || fail "$at: Main is not as it was after Config"
   echo "$at: ${width}x$height; Main's outline, text rows, bands and width: $rows; Config and back"

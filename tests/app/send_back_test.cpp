@@ -1,4 +1,4 @@
-#include "app/send_back.hpp"
+#include "app/threads/send_back.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shutdown.hpp"
+#include "app/close/shutdown.hpp"
 
 #include <gtest/gtest.h>
 

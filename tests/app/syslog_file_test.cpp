@@ -1,4 +1,4 @@
-#include "app/syslog_file.hpp"
+#include "app/close/syslog_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/session_guid.hpp"
+#include "app/startup/session_guid.hpp"
 
 namespace velmora {
 namespace {

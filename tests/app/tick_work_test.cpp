@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/tick_work.hpp"
+#include "app/loop/tick_work.hpp"
 
 namespace velmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/timer.hpp"
+#include "app/threads/timer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -30,10 +30,11 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-# fail, wait_until, wait_exit and in_order.
+# fail, wait_until, wait_exit and in_order; the window's place and clicks on it.
 source "$HERE/e2e_lib.sh"
+source "$HERE/window_lib.sh"
 
-windows_path() { WINEPREFIX=${VELMORA_WINEPREFIX:-$WINEPREFIX} winepath -w "$1"; }
+windows_path() { timeout 60 "$WINE_RUN" winepath -w "$1"; }
 
 # launch NAME ACTION PROGRAM: the launcher in $WORK/NAME, its pid in $PID, its output in
 # NAME.out and NAME.err (Wine's own lines there too). With ACTION "shell" the program runs on
@@ -55,8 +56,6 @@ launch() {
   PIDS="$PIDS $PID"
 }
 
-program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
-
 # close_a_recording NAME ACTION HOW COMMAND...: velmora_scripted.exe, started by launch NAME
 # ACTION, records; then COMMAND closes it (HOW in the messages). It ends as when its window is
 # closed.
@@ -69,11 +68,8 @@ close_a_recording() {
     fail "velmora_scripted.exe: the session did not start within 30 s"
   # The program's window stays on top of its console: a click on its record button starts a
   # recording of the scripted target, which it measures from the start.
-  local geometry left top
-  geometry=$(timeout 10 xwininfo -id "$(program_window)") || fail "velmora_scripted.exe: no geometry"
-  left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-  top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
-  timeout 10 xdotool mousemove $((left + 15)) $((top + 7)) click 1 || fail "the click on record"
+  window_place
+  click 15 7
   sleep 4 # a few values recorded
   "$@" || fail "$how: '$*' failed"
   local status=0
@@ -107,7 +103,7 @@ close_a_recording ctrl_c ctrl-c Ctrl+C launcher_acts ctrl_c
 # running once its windows have answered is ended. Wine's console window is a program of its
 # own, ended with its console's programs before their turn, so here the program runs on the
 # shell's console.
-end_session() { WINEPREFIX=$VELMORA_WINEPREFIX WINEARCH=win64 timeout 60 wine wineboot --end-session; }
+end_session() { timeout 60 "$WINE_RUN" wineboot --end-session; }
 close_a_recording end_session shell "the session's end" end_session
 
 # ---- 3. a failed start-up on a console of its own -----------------------------------------------

@@ -28,8 +28,7 @@ PIDS="$PID"
 
 wait_until 60 program_window || fail "no window within 60 s"
 window_place
-[ "$size" = 240x120 ] || fail "the window is $size, not 240 x 120"
-PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background on Main
+[ "${width}x$height" = 240x120 ] || fail "the window is ${width}x$height, not 240 x 120"
 OPTION_ROW="76 17 100 46"  # the list's open option; background beside the encoding's box
 
 wait_until 30 main_shows_60 main || fail "Main shows $(shown_values main), not 60.00 60.00"

@@ -34,9 +34,6 @@ set_dpi() { # the prefix's display scale, as the system's display settings keep 
   done
 }
 
-# The only window of that name shown on this private display (Wine makes a layered window's X
-# window anew once it gets its first pixels).
-program_window() { xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 | grep .; }
 window_is() { # window_is WxH: the program's window has that size (and its geometry is read)
   window=$(program_window) && geometry "$window" && [ "${width}x$height" = "$1" ]
 }

@@ -23,8 +23,10 @@ SEND_CLOSE="$LINUX_BUILD/tests/app/send_close_request"
 READ_VALUES="$LINUX_BUILD/tests/app/read_shown_values"
 
 # fail, wait_exit, within and the display (its screenshots read its framebuffer file, so they
-# never hold the display while Wine has to answer it).
+# never hold the display while Wine has to answer it); the window's place, its screenshots and
+# the values they show.
 source "$HERE/e2e_lib.sh"
+source "$HERE/window_lib.sh"
 export XENV_DESKTOP=grey
 e2e_setup
 
@@ -52,32 +54,15 @@ matching_in_order() {
          END { exit (k <= n) ? 1 : 0 }' "$@" || fail "$file lacks, in order: $*"
 }
 
-# The program's window as it is shown: Wine makes a layered window's X window anew once it gets
-# its first pixels, so an ID found before may be gone.
-shown_window_id() {
-  within 10 xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n1 || true
-}
-
-# geometry ID: the window's place on the screen as WxH+X+Y.
-geometry() {
-  within 10 xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
-    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-    END { if (w) printf "%dx%d+%d+%d\n", w, h, x, y; else exit 1 }'
-}
-
-# shot ID NAME: the screen where the window is, as shown (the window over the grey desktop), in
-# $WORK/NAME.png (the shown window's place when ID is gone).
-shot() {
-  local place
-  place=$(geometry "$1") || place=$(geometry "$(shown_window_id)") || return 1
-  within 40 "$XENV" shot "$DISPLAY_NAME" "$WORK/$2.png" "$place"
-}
-
-# values PNG: the two values of the Main page's top row, right of the record button. The reader
-# takes white text over black: the background's 96 (the grey desktop under 25 % black) becomes 0.
-values() {
-  convert "$1" -crop 200x24+40+0 +repage -level 37.65%,100% -depth 8 "${1%.png}.ppm" &&
-    within 20 "$READ_VALUES" "${1%.png}.ppm"
+# shot_of ID NAME: shot NAME of the window ID (the window over the grey desktop), or of the shown
+# window when ID is gone: Wine makes a layered window's X window anew once it gets its first
+# pixels. SHOTS keeps the ones named below alone.
+shot_of() {
+  local shown
+  if ! geometry "$1" 2>/dev/null; then
+    shown=$(program_window) && geometry "$shown" 2>/dev/null || return 1
+  fi
+  SHOTS= shot "$2"
 }
 
 # colours PNG GEOMETRY: how many distinct colours that part of the picture has.
@@ -94,7 +79,7 @@ drawn() {
 first_frame() {
   local deadline=$(($(now_ms) + 60000))
   while (($(now_ms) < deadline)); do
-    if shot "$1" frame && (($(colours "$WORK/frame.png" 240x120+0+0) > 4)); then
+    if shot_of "$1" frame && (($(colours "$WORK/frame.png" 240x120+0+0) > 4)); then
       echo $(($(now_ms) - STARTED))
       return 0
     fi
@@ -122,7 +107,7 @@ deadline=$(($(now_ms) + 60000))
 while kill -0 "$PID" 2>/dev/null && (($(now_ms) < deadline)); do
   id=$(window_id)
   if [ -n "$id" ] && [ -z "$seen" ]; then
-    seen=$(geometry "$id" | cut -d+ -f1) || seen=
+    if geometry "$id" 2>/dev/null; then seen=${width}x$height; fi
   fi
   sleep 0.02
 done
@@ -168,8 +153,8 @@ echo "wine smoke: first frame after start: Wine ${wine_first} ms, Linux ${linux_
 value=
 deadline=$(($(now_ms) + 20000))
 while (($(now_ms) < deadline)); do
-  shot "$id" main || fail "no screenshot of the Main page"
-  read -r value lowest <<<"$(values "$WORK/main.png")" || true
+  shot_of "$id" main || fail "no screenshot of the Main page"
+  read -r value lowest <<<"$(shown_values main)" || true
   [ "$value" = 60.00 ] && break
   sleep 0.2
 done
@@ -179,14 +164,14 @@ done
 deadline=$(($(now_ms) + 15000))
 graph_pixels=0
 while (($(now_ms) < deadline)); do
-  shot "$id" graph || fail "no screenshot of the graph"
+  shot_of "$id" graph || fail "no screenshot of the graph"
   graph_pixels=$(drawn "$WORK/graph.png" 212x76+14+20)
   ((graph_pixels > 40)) && break
   sleep 0.2
 done
 [ -z "$SHOTS" ] || cp "$WORK/graph.png" "$SHOTS/wine_graph.png"
 ((graph_pixels > 40)) || fail "inside the graph's outline only $graph_pixels pixels are drawn"
-within 10 "$SEND_CLOSE" "$(shown_window_id)" || fail "no close request could be sent"
+within 10 "$SEND_CLOSE" "$(program_window)" || fail "no close request could be sent"
 status=0
 wait_exit "$PID" 30 || status=$?
 [ "$status" = 0 ] || fail "velmora_scripted.exe: exit status $status after the close request"

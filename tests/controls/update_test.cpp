@@ -13,7 +13,7 @@
 #include "../support/os_error_text.hpp"
 #include "controls/controls.hpp"
 #include "controls/quoted_text.hpp"
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 #include "work_dir.hpp"
 
 namespace velmora {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../support/fresh_dir.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

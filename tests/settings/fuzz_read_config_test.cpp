@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 namespace {

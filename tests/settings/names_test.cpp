@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "../support/os_error_text.hpp"
 #include "fixture.hpp"
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 namespace {

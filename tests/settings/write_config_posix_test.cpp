@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "config_file_os.hpp"
 #include "fixture.hpp"
-#include "io_toml.hpp"
+#include "settings/config_file_os.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixture.hpp"
-#include "io_toml.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 namespace {

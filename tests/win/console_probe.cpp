@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/console.hpp"
+#include "etw/wide_text.hpp"
 #include "platform/win/wide_text.hpp"
 #include "probe_lines.hpp"
 
@@ -46,7 +47,6 @@ int main(int argc, char** argv) {
   velmora::print_error_line(velmora::probe::kErrLine);
   if (mode == "lines") return 0;
   if (mode != "console" || argc < 3) return 2;
-  std::ofstream(velmora::win::utf8_path(argv[2]), std::ios::binary)
-      << velmora::win::narrow(console_text());
+  std::ofstream(velmora::win::utf8_path(argv[2]), std::ios::binary) << etw::narrow(console_text());
   return 0;
 }

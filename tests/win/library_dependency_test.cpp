@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "etw/wide_text.hpp"
 #include "platform/gpu/library_imports_win.hpp"
 #include "platform/gpu/library_os.hpp"
 #include "platform/win/wide_text.hpp"
@@ -51,7 +52,7 @@ TEST(LibraryImports, AFileThatIsNoLibraryImportsNothing) {
 }
 
 TEST(LibraryLoad, AMissingDependencyIsNamed) {
-  const std::string path = win::narrow(beside_this_program(L"velmora_needs_absent.dll").wstring());
+  const std::string path = etw::narrow(beside_this_program(L"velmora_needs_absent.dll").wstring());
   auto opened = open_library(path);
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error(), "cannot load " + path + ": " + win::error_text(ERROR_MOD_NOT_FOUND) +
@@ -87,7 +88,7 @@ TEST(WithoutTheRuntime, TheGpuLibrarysErrorNamesItAndThePackage) {
   if (std::getenv("VELMORA_RUNTIME_DISABLED") == nullptr)
     GTEST_SKIP() << "runs as gpu_library_without_runtime, with the run time switched off";
   ASSERT_EQ(LoadLibraryW(L"vcruntime140.dll"), nullptr) << "the run time is still there";
-  const std::string path = win::narrow(beside_this_program(L"webgpu_wrapper.dll").wstring());
+  const std::string path = etw::narrow(beside_this_program(L"webgpu_wrapper.dll").wstring());
   auto opened = open_library(path);
   ASSERT_FALSE(opened.ok());
   EXPECT_NE(opened.error().find("it needs VCRUNTIME140.dll, which cannot be loaded; " +

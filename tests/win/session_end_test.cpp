@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "app/outside_close.hpp"
+#include "app/close/outside_close.hpp"
 
 namespace velmora {
 namespace {

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/close/syslog_file.hpp"
 #include "app/console.hpp"
-#include "app/syslog_file.hpp"
 #include "controls/result_file.hpp"
 #include "etw/syslog.hpp"
 #include "etw/thread_name.hpp"
-#include "io_toml.hpp"
 #include "platform/win/wide_text.hpp"
+#include "settings/io_toml.hpp"
 
 namespace velmora {
 namespace {

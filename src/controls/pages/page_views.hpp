@@ -4,7 +4,7 @@
 #include "controls/message.hpp"
 #include "controls/page.hpp"
 #include "platform/ui/element.hpp"
-#include "settings.hpp"
+#include "settings/settings.hpp"
 
 namespace velmora {
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 
+#include "etw/wide_text.hpp"
 #include "platform/win/wide_text.hpp"
 
 namespace velmora::gpu::os {
@@ -62,7 +63,7 @@ bool loadable(const fs::path& folder, const std::string& dll) {
     module = LoadLibraryExW(beside.c_str(), nullptr,
                             LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr)
-    module = LoadLibraryExW(win::widen(dll).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    module = LoadLibraryExW(etw::widen(dll).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) return false;
   FreeLibrary(module);
   return true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "etw/wide_text.hpp"
 #include "platform/gpu/library_imports_win.hpp"
 #include "platform/gpu/library_os.hpp"
 #include "platform/win/wide_text.hpp"
@@ -19,19 +20,19 @@ std::string builtin_library_path() {
   std::wstring exe(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
-    if (length == 0) return win::narrow(kLibraryName);
+    if (length == 0) return etw::narrow(kLibraryName);
     if (length < exe.size()) {
       exe.resize(length);
       break;
     }
     exe.resize(exe.size() * 2);
   }
-  return win::narrow(std::filesystem::path(exe).replace_filename(kLibraryName).wstring());
+  return etw::narrow(std::filesystem::path(exe).replace_filename(kLibraryName).wstring());
 }
 
 std::string library_path_from_environment() {
   const wchar_t* from_env = _wgetenv(L"VELMORA_GPU_LIB");
-  return from_env ? win::narrow(from_env) : "";
+  return from_env ? etw::narrow(from_env) : "";
 }
 
 etw::Result<void*, std::string> open_library(const std::string& path) {

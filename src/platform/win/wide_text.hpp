@@ -1,6 +1,6 @@
 #pragma once
-// Windows only: the program's text is UTF-8, the system's wide interfaces take UTF-16, and the
-// system's error messages come from FormatMessageW.
+// Windows only: UTF-8 text as the system's paths, and the system's error messages, which come
+// from FormatMessageW, as UTF-8 (the conversions themselves are etw/wide_text.hpp's).
 
 #include <windows.h>
 
@@ -8,31 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "etw/wide_text.hpp"
+
 namespace velmora::win {
-
-inline std::wstring widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-  return wide;
-}
-
-inline std::string narrow(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
 
 // A path given as UTF-8 text.
 inline std::filesystem::path utf8_path(std::string_view utf8) {
-  return std::filesystem::path(widen(utf8));
+  return std::filesystem::path(etw::widen(utf8));
 }
 
 // The system's message for a GetLastError() code, in English where the system has it, as one
@@ -52,7 +34,7 @@ inline std::string error_text(DWORD code) {
                               message.back() == L' ' || message.back() == L'.'))
     message.pop_back();
   if (message.empty()) return "error " + std::to_string(code);
-  return narrow(message);
+  return etw::narrow(message);
 }
 
 }  // namespace velmora::win
