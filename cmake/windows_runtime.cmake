@@ -1,11 +1,9 @@
 # The Windows build's run-time layout. Every program is built into bin/ beside the DLLs it loads
 # (SDL2, oneTBB, Dawn's WebGPU library and mingw-w64's C++ run time), so each runs from where it is
-# built, on Windows and under Wine alike. Programs run through tests/support/wine_run.sh, and
-# GoogleTest lists a program's cases when ctest runs rather than at build time, so a build needs
-# no Wine.
+# built, on Windows and under Wine alike. Programs run through tests/support/wine_run.sh; the
+# tests list their cases when ctest runs (tests/CMakeLists.txt), so a build needs no Wine.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine_run.sh)
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine_run.sh --report)
 
 set(velmora_dlls)
 foreach(dll SDL2.dll libtbb12.dll webgpu_wrapper.dll)

@@ -252,9 +252,17 @@ TEST_F(CaptureStress, ShortLivedPresentersWhileThePageListsAndPrunesAndTheProvid
       std::this_thread::sleep_for(milliseconds(10));
     }
   });
+  // At least twice as many children as run at once, so that ended ones were pruned while others
+  // ran; on a loaded machine they take longer to start than the run lasts.
+  constexpr int kLeastStarted = 8;
+  constexpr auto kStartLimit = seconds(60);
   std::this_thread::sleep_for(kRun);
+  const auto start_deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (started < kLeastStarted && std::chrono::steady_clock::now() < start_deadline)
+    std::this_thread::sleep_for(milliseconds(10));
   crew.stop_and_join(seconds(60));
-  EXPECT_GT(started.load(), 4) << "few processes started";
+  EXPECT_GE(started.load(), kLeastStarted)
+      << "processes started within " << kStartLimit.count() << " s after the run";
   EXPECT_GT(delivered.load(), 0);
 
   // Afterwards: new processes are named on their first event and recorded from their second.
