@@ -20,7 +20,7 @@ fi
 
 PACKAGES=(
   # build and test
-  cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  cmake g++ ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix
   # the Windows build's tests (a 64-bit prefix needs only the 64-bit loader)

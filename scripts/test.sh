@@ -8,11 +8,17 @@
 # that hangs fails within its limit, says which step it was and what it was still waiting in,
 # and leaves none of its processes behind. The limits are for a loaded two-core machine.
 #
-# While the normal build is made, two chains of builds go on in the background at the lowest
-# priority (SCHED_IDLE): the Windows dependencies' set-up, then the Windows build; and the two
-# sanitizer builds (which leave the benchmarks out), one after the other. They take only the
-# processor time the normal build and the tests leave, and a phase of tests that needs one of
-# them waits for it. Each phase's time is printed at the end.
+# While the normal build is made, two chains of builds go on in the background: the Windows
+# dependencies' set-up, then the Windows build, at nice 19; and below it, at the lowest priority
+# (SCHED_IDLE), the two sanitizer builds (which leave the benchmarks out), one after the other.
+# They take only the processor time the normal build and the tests leave, the Windows chain
+# first, since the first tests that wait for a background build are the Windows tests; the
+# sanitizer builds then go on while the Windows tests wait on Wine. A phase of tests that needs
+# one of them waits for it. Each phase's time is printed at the end.
+#
+# Those three builds compile the test programs in batches of sources (VELMORA_UNITY_TESTS); the
+# normal build compiles each file on its own, as a developer's build does, so that a file that
+# leans on another's includes fails there. It keeps only line tables for debugging (-g1).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/tests/support/limit.sh"
@@ -95,26 +101,33 @@ background_step() { # background_step STEP COMMAND...
     return 1
   fi
 }
-background_builds() { # two chains at once, so that one fills the other's idle stretches
-  {
-    background_step windows-dependencies bash "$ROOT/scripts/setup.sh" windows &&
-      background_step build-win bash "$ROOT/scripts/build_one.sh" build-win \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-  } &
-  local windows=$! status=0
+windows_builds() {
+  background_step windows-dependencies bash "$ROOT/scripts/setup.sh" windows &&
+    background_step build-win bash "$ROOT/scripts/build_one.sh" build-win \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DVELMORA_UNITY_TESTS=ON
+}
+sanitizer_builds() {
   background_step build-asan bash "$ROOT/scripts/build_one.sh" build-asan \
-    -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCHMARKS=OFF &&
+    -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCHMARKS=OFF \
+    -DVELMORA_UNITY_TESTS=ON &&
     background_step build-tsan bash "$ROOT/scripts/build_one.sh" build-tsan \
-      -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BENCHMARKS=OFF || status=1
+      -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread -DVELMORA_BENCHMARKS=OFF \
+      -DVELMORA_UNITY_TESTS=ON
+}
+background_builds() { # two chains at once, so that one fills the other's idle stretches
+  windows_builds &
+  local windows=$! status=0
+  chrt --idle 0 bash -c sanitizer_builds || status=1
   wait "$windows" || status=1
   return "$status"
 }
-export -f background_step background_builds
+export -f background_step windows_builds sanitizer_builds background_builds
 RUN_STARTED=$(($(date +%s) - SECONDS))
 export ROOT BUILDS_LOG JOBS RUN_STARTED
 # (limit.sh itself, not the function, so that $! is the limit's own PID.)
 bash "$VELMORA_LIMIT_SH" 5400 "the Windows dependencies, the Windows and the sanitizer builds" \
-  chrt --idle 0 bash -c background_builds >"$BUILDS_LOG/background.log" 2>&1 &
+  nice -n 19 bash -c background_builds >"$BUILDS_LOG/background.log" 2>&1 &
 BUILDS_PID=$!
 
 # The background builds are held (SIGSTOP) while the Linux suites run, whose timing tests (a
@@ -156,7 +169,8 @@ wait_for_build() { # wait_for_build STEP: until that background step has ended
 }
 
 phase "Linux build"
-bash "$ROOT/scripts/build_one.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$ROOT/scripts/build_one.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 phase "Linux tests"
 hold_builds

@@ -1,17 +1,15 @@
 // Reading a typed number and writing recorded values with two decimals.
 
 #include "controls/number_text.hpp"
+#include "infinity.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace velmora {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(ParseDecimal, TheWholeTextIsOneNumber) {
   const std::optional<double> refused;

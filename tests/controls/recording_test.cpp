@@ -23,6 +23,7 @@
 #include "controls/quoted_text.hpp"
 #include "controls/recording.hpp"
 #include "controls/result_file.hpp"
+#include "infinity.hpp"
 #include "work_dir.hpp"
 
 namespace velmora {
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::result_files;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const std::string kMark = "\xEF\xBB\xBF";
 
 // Runs a recording to its end on this thread: the values are sent, then the channel closes.

@@ -13,6 +13,7 @@
 #include "../support/os_error_text.hpp"
 #include "controls/controls.hpp"
 #include "controls/quoted_text.hpp"
+#include "infinity.hpp"
 #include "settings/io_toml.hpp"
 #include "work_dir.hpp"
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::result_files;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class UpdateTest : public ::testing::Test {

@@ -21,7 +21,7 @@ using testing::capture_console;
 using testing::IsolatedTraceRoot;
 using testing::ScriptedTrace;
 
-constexpr Guid kSessionGuid{0x0BADF00D, 0x1, 0x4002, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+constexpr Guid kLoggerSessionGuid{0x0BADF00D, 0x1, 0x4002, {0x80, 0, 0, 0, 0, 0, 0, 1}};
 
 std::string log_tail(const SysLog& log, size_t from) {
   return log_snapshot(*log).substr(from);
@@ -56,7 +56,8 @@ class LoggerOnTraceSystem : public ::testing::Test {
   }
 
   void SetUp() override {
-    capture_console([&] { ASSERT_TRUE(session.start(kSessionGuid, Provider::DXGKRNL).ok()); });
+    capture_console(
+        [&] { ASSERT_TRUE(session.start(kLoggerSessionGuid, Provider::DXGKRNL).ok()); });
   }
   void TearDown() override {
     capture_console([&] { session.stop(); });

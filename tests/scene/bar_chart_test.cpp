@@ -17,11 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kWidth = 240;
-constexpr uint32_t kHeight = 120;
-using Rgba = std::array<uint8_t, 4>;
-const Rgba kCleared{0, 0, 0, 64};
-
 // A linear colour as the target's format stores it.
 Rgba stored(std::array<double, 4> colour, gpu::TextureFormat format) {
   auto encode = [&](double c) {
@@ -42,7 +37,7 @@ struct Column {
 void expect_columns(const gpu::Pixels& pixels, std::vector<Column> columns) {
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
-      Rgba want = kCleared;
+      Rgba want = kClearBytes;
       for (const Column& c : columns) {
         if (x == c.x && y >= c.first_row && y <= c.last_row) want = c.colour;
       }

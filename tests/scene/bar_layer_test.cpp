@@ -10,9 +10,6 @@
 namespace velmora::testing {
 namespace {
 
-constexpr uint32_t kWidth = 240;
-constexpr uint32_t kHeight = 120;
-
 // Pixel column or row range whose centres lie inside [lo, hi] in clip space.
 struct Span {
   uint32_t first, last;

@@ -16,13 +16,9 @@
 namespace velmora::testing {
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
-
 // Colours of the graphs in a linear 8-bit target.
 constexpr Rgba kBar{0, 13, 0, 128};
 constexpr Rgba kSplineGrey{128, 128, 128, 128};
-constexpr Rgba kCore{26, 51, 26, 128};
-constexpr Rgba kCleared{0, 0, 0, 64};
 
 struct ChartCase {
   Chart chart;
@@ -137,7 +133,7 @@ TEST_P(ChartLayersTest, EachStyleDrawsItsGraph) {
                                                   << "," << int(ink[2]) << "," << int(ink[3]);
   }
   if (param().inks.empty()) {
-    EXPECT_EQ(count_inside(pixels, kCleared), kInsidePixels);
+    EXPECT_EQ(count_inside(pixels, kClearBytes), kInsidePixels);
   }
   ::testing::internal::CaptureStdout();  // the mesh layers' threads report their ends
   layers.clear();

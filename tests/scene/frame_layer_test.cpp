@@ -10,9 +10,6 @@
 namespace velmora::testing {
 namespace {
 
-constexpr uint32_t kWidth = 240;
-constexpr uint32_t kHeight = 120;
-
 // How much of the pixel the grey outline covers, 0 to 1, read from its alpha over the 0.25 of the
 // clear colour; checks that the colour is the outline's grey mixed in by that amount.
 double outline_coverage(const gpu::Pixels& pixels, uint32_t x, uint32_t y) {

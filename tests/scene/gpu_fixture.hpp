@@ -8,21 +8,40 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/readback.hpp"
+#include "scene/frame_stats.hpp"
 #include "scene/layer.hpp"
 
 namespace velmora::testing {
 
 inline constexpr gpu::Color kClear{0.0, 0.0, 0.0, 0.25};
+
+// The chart's size in pixels, and colours as a frame's bytes read back: the clear above, and a
+// polyline's core drawn over it.
+inline constexpr uint32_t kWidth = 240;
+inline constexpr uint32_t kHeight = 120;
+using Rgba = std::array<uint8_t, 4>;
+inline constexpr Rgba kClearBytes{0, 0, 0, 64};
+inline constexpr Rgba kCore{26, 51, 26, 128};
+
+// Frame statistics holding these values, oldest first.
+inline FrameStatsHandle stats_of(const std::vector<double>& values) {
+  FrameStatsHandle stats = make_frame_stats();
+  for (double v : values)
+    stats->value.push(v);
+  return stats;
+}
 
 // A back end with the colour formats it renders to (OpenGL ES has no BGRA formats).
 struct SceneBackend {

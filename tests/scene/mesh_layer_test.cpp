@@ -13,16 +13,6 @@
 namespace velmora::testing {
 namespace {
 
-constexpr uint32_t kWidth = 240;
-constexpr uint32_t kHeight = 120;
-
-FrameStatsHandle stats_of(const std::vector<double>& values) {
-  FrameStatsHandle stats = make_frame_stats();
-  for (double v : values)
-    stats->value.push(v);
-  return stats;
-}
-
 bool inside(std::span<const SplineVertex> outline, double x, double y) {
   bool in = false;
   for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {

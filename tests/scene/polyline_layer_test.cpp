@@ -12,21 +12,10 @@
 namespace velmora::testing {
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
-
 // Square, so clip space is isotropic in pixels; large enough that the 0.003 wide edge band is
 // 3 pixels wide, wider than any pixel's samples spread across it.
 constexpr uint32_t kSize = 2000;
-constexpr Rgba kCore{26, 51, 26, 128};
 constexpr Rgba kEdge{0, 13, 0, 128};
-constexpr Rgba kClearBytes{0, 0, 0, 64};
-
-FrameStatsHandle stats_of(const std::vector<double>& values) {
-  FrameStatsHandle stats = make_frame_stats();
-  for (double v : values)
-    stats->value.push(v);
-  return stats;
-}
 
 template <class P>
 class PolylineTest : public GpuSceneTest<P> {

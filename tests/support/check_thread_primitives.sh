@@ -34,6 +34,19 @@ check_sources() {
   echo "thread primitives: none of the broken ones in the sources"
 }
 
+sources_of() { # sources_of OBJECT BUILD_DIR: the sources it was compiled from
+  local object=$1 build=$2 source
+  if [[ $object == */test_batches/*.obj ]]; then
+    # A batch of sources (cmake/test_batches.cmake) includes each by its path in the tree.
+    sed -n "s|^#include \"\\(.*\\)\"\$|$ROOT/\\1|p" "$build/test_batches/$(basename "${object%.obj}")"
+    return
+  fi
+  # CMakeFiles/<target>.dir/<path of the source>.obj
+  source=${object#*CMakeFiles/*.dir/}
+  source=${source%.obj}
+  echo "$ROOT/${source//__/..}"
+}
+
 check_objects() {
   local build=$1 nm=x86_64-w64-mingw32-nm failed=0 object symbols source
   [ -d "$build" ] || { echo "FAIL: no build folder $build" >&2; return 1; }
@@ -45,17 +58,19 @@ check_objects() {
       awk '{print $NF}' | sort -u || true)
     [ -n "$symbols" ] || continue
     failed=1
-    # CMakeFiles/<target>.dir/<path of the source>.obj
-    source=${object#*CMakeFiles/*.dir/}
-    source=${source%.obj}
-    source=${source//__/..}
     echo "FAIL: $object calls a primitive that hangs on Windows:" >&2
     printf '  %s\n' $symbols >&2
-    if [ -f "$ROOT/$source" ]; then
-      echo "  made from $source; the lines that look like it:" >&2
-      grep -n -E '\.(wait|notify_one|notify_all|arrive_and_wait|acquire|release)\(|shared_mutex|jthread' \
-        "$ROOT/$source" | sed "s|^|  $source:|" >&2 || true
-    fi
+    local sources lines shown=0
+    sources=$(sources_of "$object" "$build")
+    for source in $sources; do
+      [ -f "$source" ] || continue
+      lines=$(grep -n -E '\.(wait|notify_one|notify_all|arrive_and_wait|acquire|release)\(|shared_mutex|jthread' \
+        "$source" | sed "s|^|  $source:|" || true)
+      [ -n "$lines" ] || continue
+      ((shown++ > 0)) || echo "  the lines of its sources that look like it:" >&2
+      echo "$lines" >&2
+    done
+    ((shown > 0)) || printf '  made from %s\n' $sources >&2
   done < <(find "$build" -path '*/CMakeFiles/*' -name '*.obj' -print0)
   ((count > 0)) || { echo "FAIL: no object files under $build" >&2; return 1; }
   ((failed == 0)) || return 1
