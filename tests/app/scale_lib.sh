@@ -62,12 +62,13 @@ pages_fit() {
     fail "$at: Main does not show both values on one line above the graph" \
       "(outline, first and last text row, bands, width: $(main_rows "${at}_main"))"
   rows=$(main_rows "${at}_main")
+  # A loaded machine may draw the page after a click's settling time: each is waited for.
   click 225 113
-  shot "${at}_config" || fail "$at: no screenshot of Config"
-  dark "${at}_config" $box || fail "$at: a click on Config did not open the Config page"
+  wait_until 10 eval "shot ${at}_config && dark ${at}_config $box" ||
+    fail "$at: a click on Config did not open the Config page"
   click 10 113
-  shot "${at}_main_again" || fail "$at: no screenshot of Main"
-  light "${at}_main_again" $box || fail "$at: a click on Main did not go back to Main"
+  wait_until 10 eval "shot ${at}_main_again && light ${at}_main_again $box" ||
+    fail "$at: a click on Main did not go back to Main"
   values_on_one_line "${at}_main_again" || fail "$at: Main is not as it was after Config"
   echo "$at: ${width}x$height; Main's outline, text rows, bands and width: $rows; Config and back"
 }
