@@ -11,7 +11,24 @@ fail() {
   for f in "$WORK"/*.out "$WORK"/*.err "$WORK"/*/syslog.txt; do
     [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }
   done
+  show_windows_and_processes >&2
   exit 1
+}
+
+# What was on the display and how the started programs stood when a run failed.
+show_windows_and_processes() {
+  local id pid
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "== the display's windows named Velmora (id, process, geometry)"
+    for id in $(timeout 10 xdotool search --name '^Velmora$' 2>/dev/null); do
+      echo "$id $(timeout 10 xdotool getwindowpid "$id" 2>/dev/null || echo '?')" \
+        "$(timeout 10 xdotool getwindowgeometry "$id" 2>/dev/null | tr '\n' ' ')"
+    done
+  fi
+  for pid in $(printf '%s\n' ${PIDS:-} ${PID:-} | sort -u); do
+    echo "== process $pid and its children, a line a thread (state, kernel wait, elapsed)"
+    ps -L -o pid,lwp,stat,wchan:24,etime,comm --pid "$pid" --ppid "$pid" 2>/dev/null || true
+  done
 }
 
 e2e_setup() {
