@@ -29,8 +29,10 @@ start() {
   env_for "$dir"
   # Booted, then kept running; the first program after that starts the prefix's desktop, which
   # takes seconds, so that is done here too rather than in the first test.
-  if ! { timeout 120 wineboot -i >"$dir.log" 2>&1 && timeout 60 wineserver -w &&
-         timeout 30 wineserver -p && timeout 60 wine cmd /c exit >>"$dir.log" 2>&1; }; then
+  # Without the randomised layout, as tests/support/wine_run.sh starts every program.
+  local fixed=(setarch "$(uname -m)" --addr-no-randomize)
+  if ! { timeout 120 "${fixed[@]}" wineboot -i >"$dir.log" 2>&1 && timeout 60 wineserver -w &&
+         timeout 30 wineserver -p && timeout 60 "${fixed[@]}" wine cmd /c exit >>"$dir.log" 2>&1; }; then
     echo "wine_prefix.sh: making the prefix failed:" >&2
     cat "$dir.log" >&2
     rm -f "$dir.log"

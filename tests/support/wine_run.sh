@@ -38,11 +38,16 @@ if [ -n "${VELMORA_WIN_GPU_LIB:-}" ]; then
 else
   unset VELMORA_GPU_LIB
 fi
-if ((report == 0)); then exec wine "$@"; fi
+# Wine maps a few system areas at fixed addresses before the program starts; now and then the
+# kernel's randomised layout had already put something there, and Wine ended the program at once
+# ("failed to map the shared user data: c0000018", status 1). Without the randomisation the
+# layout is the same at every start. (setarch execs Wine, so the PID stays the same.)
+wine=(setarch "$(uname -m)" --addr-no-randomize wine)
+if ((report == 0)); then exec "${wine[@]}" "$@"; fi
 
 # ctest ends a test that overruns by killing its whole process tree; a TERM or INT is passed on.
 started=$SECONDS
-wine "$@" &
+"${wine[@]}" "$@" &
 wine_pid=$!
 trap 'kill -s TERM "$wine_pid" 2>/dev/null || true' TERM
 trap 'kill -s INT "$wine_pid" 2>/dev/null || true' INT
