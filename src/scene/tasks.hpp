@@ -10,23 +10,27 @@
 
 #include <tbb/task_group.h>
 
+#include "runtime/task_handoff.hpp"
+
 namespace velmora {
 
 template <class T>
 class JoinHandle {
  public:
-  explicit JoinHandle(tbb::task_group& group, std::future<T> result)
-      : group_(&group), result_(std::move(result)) {}
+  JoinHandle(tbb::task_group& group, const TaskBatch& batch, std::future<T> result)
+      : group_(&group), batch_(&batch), result_(std::move(result)) {}
 
   // The calling thread helps run queued tasks while it waits, so joining never depends on a
   // free worker thread.
   T join() {
     group_->wait();
+    batch_->waited();
     return result_.get();
   }
 
  private:
   tbb::task_group* group_;
+  const TaskBatch* batch_;
   std::future<T> result_;
 };
 
@@ -35,7 +39,10 @@ class TaskRunner {
   explicit TaskRunner(bool concurrent = true) : concurrent_(concurrent) {}
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
-  ~TaskRunner() { group_.wait(); }
+  ~TaskRunner() {
+    group_.wait();
+    batch_.waited();
+  }
 
   template <class F>
   JoinHandle<std::invoke_result_t<F>> spawn(F task) {
@@ -43,14 +50,15 @@ class TaskRunner {
     auto packaged = std::make_shared<std::packaged_task<T()>>(std::move(task));
     std::future<T> result = packaged->get_future();
     if (concurrent_)
-      group_.run([packaged] { (*packaged)(); });
+      group_.run(handed_over([packaged] { (*packaged)(); }, batch_));
     else
       (*packaged)();
-    return JoinHandle<T>(group_, std::move(result));
+    return JoinHandle<T>(group_, batch_, std::move(result));
   }
 
  private:
   bool concurrent_;
+  TaskBatch batch_;
   tbb::task_group group_;
 };
 
