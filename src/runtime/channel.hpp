@@ -120,6 +120,12 @@ class Receiver {
     return pop();
   }
 
+  // A value waits, so `try_recv` would give one.
+  bool ready() const {
+    std::lock_guard lock(core_->mutex);
+    return !core_->queue.empty();
+  }
+
   // Nothing waits and nothing more can arrive.
   bool disconnected() const {
     std::lock_guard lock(core_->mutex);

@@ -66,6 +66,15 @@ class MeshLayerTest : public GpuSceneTest<> {
     ASSERT_GT(mesh.index_count(), 0u) << "no mesh arrived";
   }
 
+  // Waits until the pipeline has finished a mesh that no upload has taken yet.
+  static void await_mesh(const LazyCpuMesh& mesh) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!mesh.mesh_waiting()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "no mesh was finished";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   // Drops the layer and gives what its drop printed, less the clipping loop's reports of
   // straight angles.
   static std::string drop(LazyCpuMesh mesh) {
@@ -141,14 +150,13 @@ TEST_P(MeshLayerTest, TheLazyKindUploadsTheMeshOfAnEarlierValue) {
   const std::vector<double> first{60, 60}, second{20, 80, 40, 90}, third{60, 60, 60};
   ASSERT_NE(drawn_index_count(first), drawn_index_count(second));
   LazyCpuMesh mesh = build();
-  // Each call sends its value's job before it takes a finished mesh, so whether the first one
-  // finds its own mesh finished already is the threads' race; each later call, with the mesh
-  // of the value before it waiting, uploads that one.
-  mesh.on_sample_lazy(gpu_->queue, stats_of(first));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The first value only goes down the pipeline, so its mesh is the one waiting. Each lazy
+  // call then sends its own value before it takes a mesh, and takes the earlier value's.
+  mesh.on_sample(stats_of(first));
+  ASSERT_NO_FATAL_FAILURE(await_mesh(mesh));
   mesh.on_sample_lazy(gpu_->queue, stats_of(second));
   EXPECT_EQ(mesh.index_count(), drawn_index_count(first));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_NO_FATAL_FAILURE(await_mesh(mesh));
   mesh.on_sample_lazy(gpu_->queue, stats_of(third));
   EXPECT_EQ(mesh.index_count(), drawn_index_count(second));
   drop(std::move(mesh));

@@ -48,6 +48,8 @@ class LazyCpuMesh {
   void draw(gpu::RenderPass& pass) const;
 
   uint32_t index_count() const { return index_count_; }
+  // A finished mesh waits for the next upload.
+  bool mesh_waiting() const { return result_receiver_.ready(); }
 
  private:
   LazyCpuMesh(MeshPipeline built, Receiver<MeshData> results, std::unique_ptr<MeshWorkers> workers,
