@@ -63,8 +63,8 @@ wait_until 10 main_shows_60 restored || fail "restored, Main shows $(shown_value
 # Drawn anew, not only the last frame shown again: a click on "Config" opens that page, whose
 # program list is a dark box where Main has nothing but background.
 click 225 113
-config_shown() { shot config && dark config $PROGRAM_BOX; }
-wait_until 10 config_shown || fail "restored, a click on Config did not show the Config page"
+wait_until 10 shows config dark $PROGRAM_BOX ||
+  fail "restored, a click on Config did not show the Config page"
 
 within 10 "$SEND_CLOSE" "$(program_window)" || fail "no close request could be sent"
 status=0

@@ -62,12 +62,11 @@ pages_fit() {
     fail "$at: Main does not show both values on one line above the graph" \
       "(outline, first and last text row, bands, width: $(main_rows "${at}_main"))"
   rows=$(main_rows "${at}_main")
-  # A loaded machine may draw the page after a click's settling time: each is waited for.
   click 225 113
-  wait_until 10 eval "shot ${at}_config && dark ${at}_config $box" ||
+  wait_until 10 shows "${at}_config" dark $box ||
     fail "$at: a click on Config did not open the Config page"
   click 10 113
-  wait_until 10 eval "shot ${at}_main_again && light ${at}_main_again $box" ||
+  wait_until 10 shows "${at}_main_again" light $box ||
     fail "$at: a click on Main did not go back to Main"
   values_on_one_line "${at}_main_again" || fail "$at: Main is not as it was after Config"
   echo "$at: ${width}x$height; Main's outline, text rows, bands and width: $rows; Config and back"

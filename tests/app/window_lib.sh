@@ -68,4 +68,11 @@ dark_share() {
 }
 dark() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s > 0.5) }'; }
 light() { awk -v s="$(dark_share "$@")" 'BEGIN { exit !(s < 0.05) }'; }
+# shows NAME dark|light W H X Y: takes the shot NAME, in which that box is dark or light; made for
+# wait_until, as a loaded machine may draw a click's page after the click's settling time.
+shows() {
+  local name=$1 shade=$2
+  shift 2
+  shot "$name" && "$shade" "$name" "$@"
+}
 PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background on Main

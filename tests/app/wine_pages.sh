@@ -43,16 +43,15 @@ echo "Main: 60.00 60.00 over the background at $(sort -rn "$WORK/background.txt"
 
 light main $PROGRAM_BOX || fail "Main shows more than its values and graph"
 click 225 113 # "Config", bottom right
-# A loaded machine may draw the page after a click's settling time: each is waited for.
-wait_until 10 eval "shot config && dark config $PROGRAM_BOX" ||
+wait_until 10 shows config dark $PROGRAM_BOX ||
   fail "a click on Config did not open the Config page"
 light config $OPTION_ROW || fail "the Config page opened with its program list open"
 click 100 34 # the program list
-wait_until 10 eval "shot list_open && dark list_open $OPTION_ROW" ||
+wait_until 10 shows list_open dark $OPTION_ROW ||
   fail "a click on the program list did not open it"
 click 100 54 # its option: the program itself, the only one that presents
 click 10 113 # "Main", bottom left
-wait_until 10 eval "shot main_again && light main_again $PROGRAM_BOX" ||
+wait_until 10 shows main_again light $PROGRAM_BOX ||
   fail "a click on Main did not go back to Main"
 [ "$(shown_values main_again)" = "60.00 60.00" ] || fail "Main shows $(shown_values main_again)"
 
