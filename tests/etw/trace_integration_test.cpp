@@ -105,7 +105,10 @@ TEST_F(Capture, AnEmitterAtSixtyFpsGivesItsFrameInterval) {
   EXPECT_LE(record.events.size(), 179u);
   auto interval = frame_interval(record);
   ASSERT_TRUE(interval.has_value());
-  EXPECT_NEAR(*interval, 166'667, 166'667 * 0.005);
+  // The mean of the last second's 59 intervals: a lost or doubled event there moves it by 1/59
+  // (1.7 %); a last present held up by a stall of the machine moves it by the stall over 59 (a
+  // 50 ms stall: 0.85 %).
+  EXPECT_NEAR(*interval, 166'667, 166'667 * 0.01);
 }
 
 TEST_F(Capture, AnotherProvidersEventsProduceNothing) {

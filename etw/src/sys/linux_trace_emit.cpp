@@ -95,13 +95,15 @@ void PresentEmitter::refresh() {
 }
 
 size_t PresentEmitter::emit(const Guid& provider, uint16_t event_id, uint8_t level) {
+  // Stamped when the present happens, not after the look for new consumers below.
+  const int64_t presented = filetime_now();
   const auto now = std::chrono::steady_clock::now();
   if (targets_->stale || now - refreshed_ >= kRefreshInterval ||
       targets_->forks != forks.load(std::memory_order_relaxed)) {
     refresh();
     refreshed_ = now;
   }
-  const EventWire event = make_event(provider, event_id, level, filetime_now());
+  const EventWire event = make_event(provider, event_id, level, presented);
   size_t reached = 0;
   for (auto& consumer : targets_->consumers) {
     if (!is_enabled(consumer.providers, provider, level)) continue;
