@@ -14,23 +14,20 @@
 
 namespace velmora {
 
+class TaskRunner;
+
 template <class T>
 class JoinHandle {
  public:
-  JoinHandle(tbb::task_group& group, const TaskBatch& batch, std::future<T> result)
-      : group_(&group), batch_(&batch), result_(std::move(result)) {}
+  JoinHandle(TaskRunner& runner, std::future<T> result)
+      : runner_(&runner), result_(std::move(result)) {}
 
   // The calling thread helps run queued tasks while it waits, so joining never depends on a
   // free worker thread.
-  T join() {
-    group_->wait();
-    batch_->waited();
-    return result_.get();
-  }
+  T join();
 
  private:
-  tbb::task_group* group_;
-  const TaskBatch* batch_;
+  TaskRunner* runner_;
   std::future<T> result_;
 };
 
@@ -39,10 +36,7 @@ class TaskRunner {
   explicit TaskRunner(bool concurrent = true) : concurrent_(concurrent) {}
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
-  ~TaskRunner() {
-    group_.wait();
-    batch_.waited();
-  }
+  ~TaskRunner() { wait(); }
 
   template <class F>
   JoinHandle<std::invoke_result_t<F>> spawn(F task) {
@@ -53,13 +47,28 @@ class TaskRunner {
       group_.run(handed_over([packaged] { (*packaged)(); }, batch_));
     else
       (*packaged)();
-    return JoinHandle<T>(group_, batch_, std::move(result));
+    return JoinHandle<T>(*this, std::move(result));
   }
 
  private:
+  template <class T>
+  friend class JoinHandle;
+
+  // Until every task spawned so far has ended.
+  void wait() {
+    group_.wait();
+    batch_.waited();
+  }
+
   bool concurrent_;
   TaskBatch batch_;
   tbb::task_group group_;
 };
+
+template <class T>
+T JoinHandle<T>::join() {
+  runner_->wait();
+  return result_.get();
+}
 
 }  // namespace velmora
