@@ -527,10 +527,12 @@ TEST_F(TraceSystem, ClosingWhileEventsStreamInIsSafe) {
   for (size_t round = 0; round < 20; ++round) {
     TraceHandle consumer = open();
     process(consumer);
-    ASSERT_TRUE(wait_for(delivered.count() + 1));  // processing has begun
+    const bool begun = wait_for(delivered.count() + 1);
+    EXPECT_TRUE(begun) << "no event reached the consumer of round " << round;
     uint32_t closed = api().close_trace(consumer);
     EXPECT_TRUE(closed == 0 || closed == status::kCtxClosePending) << closed;
     EXPECT_EQ(finish(), 0u);
+    if (!begun) break;  // the producer is still joined below
   }
   stop = true;
   producer.join();

@@ -110,6 +110,8 @@ bool write_file_atomically(const std::string& dir, const std::string& name,
 std::vector<std::string> consumer_sockets(const std::string& dir);
 inline constexpr std::string_view kConsumerPrefix = "c-";
 inline constexpr std::string_view kConsumerSuffix = ".sock";
+// A consumer's socket before it listens.
+inline constexpr std::string_view kUnreadySuffix = ".new";
 
 // The address of a socket file; a path too long for an address goes through the open folder
 // `dir_fd` as /proc/self/fd/<dir_fd>/<name>.

@@ -80,15 +80,21 @@ std::shared_ptr<Consumer> Consumer::open(const TraceLogfile& lf, Code& status) {
   const std::string name = std::string(kConsumerPrefix) + std::to_string(::getpid()) + "-" +
                            std::to_string(table().sockets++) + "-" +
                            std::to_string(random_u64() % 1'000'000) + std::string(kConsumerSuffix);
+  // Bound and listening under a name producers pass over, then renamed into place: a producer
+  // that found the socket before it listened would take it for a dead consumer's and unlink it.
+  const std::string unready = name + std::string(kUnreadySuffix);
   Fd dir_fd(::open(c->dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  auto address = socket_address(c->dir_, dir_fd.get(), name);
+  auto address = socket_address(c->dir_, dir_fd.get(), unready);
   if (!address || ::bind(c->listener_.get(), reinterpret_cast<const sockaddr*>(&*address),
                          sizeof *address) != 0) {
     if (errno == EACCES) status = status::kAccessDenied;
     return nullptr;
   }
-  c->socket_path_ = c->dir_ + "/" + name;
+  c->socket_path_ = c->dir_ + "/" + unready;
   if (::listen(c->listener_.get(), SOMAXCONN) != 0) return nullptr;
+  const std::string ready = c->dir_ + "/" + name;
+  if (::rename(c->socket_path_.c_str(), ready.c_str()) != 0) return nullptr;
+  c->socket_path_ = ready;
 
   if (!watch_in(c->epoll_.get(), c->listener_.get(), &c->listener_) ||
       !watch_in(c->epoll_.get(), c->wake_.get(), &c->wake_) ||
