@@ -186,7 +186,12 @@ phase "waiting for the AddressSanitizer and UndefinedBehaviorSanitizer build"
 wait_for_build build-asan
 phase "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 hold_builds
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# GCC 12's sanitizer runtime takes a dynamic TLS block of a loaded library (the GPU library's,
+# Mesa's) that happens to start 16 bytes into a page for one with the header of glibc before 2.25,
+# reads a range from before it, and the leak check's tracer then dies on it ("Tracer caught signal
+# 11") after every test has passed. Since 2.25 those blocks are heap blocks, which the leak check
+# scans without that interception.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest build-asan -LE no_sanitizer
 resume_builds
 
