@@ -81,8 +81,12 @@ run() {
   [ -f "$log" ] || fail "$tag: no syslog.txt"
   has_line "$log" "${name}を測定します" || fail "$tag: syslog.txt lacks \"${name}を測定します\""
   in_order "$log" "${name}を測定します" "exitcode 3" "$pid: ${name}が終了しています"
-  # Pruned only once it had ended: one "exitcode" line, after the choice.
-  [ "$(grep -c '^exitcode ' "$log")" = 1 ] || fail "$tag: $(grep -c '^exitcode ' "$log") exitcode lines"
+  # Pruned only once it had ended: every "exitcode" line gives its exit code. A present sent just
+  # before the end can reach the capture after the first prune; the ended process, still open
+  # to the trace, is then named again and pruned again by the next build, with the same lines.
+  local codes
+  codes=$(grep '^exitcode ' "$log" | sort -u | paste -sd ' ')
+  [ "$codes" = "exitcode 3" ] || fail "$tag: the exitcode lines are \"$codes\", not only \"exitcode 3\""
   ! grep -q 'QueryProcessName' "$log" || fail "$tag: a name query failed: $(grep QueryProcessName "$log")"
   echo "wine process names: \"$name\" (pid $pid) named, listed, chosen and pruned once ended: ok"
 }
