@@ -6,6 +6,12 @@
 #   wine_scale.sh BIN_DIR LINUX_BUILD XENV [SHOTS]
 # BIN_DIR holds velmora_scripted.exe and its DLLs; LINUX_BUILD the Linux helper
 # send_close_request. Runs in a Wine prefix of its own, whose scale it changes.
+#
+# The display has no window manager: Wine then moves and sizes the window by its edges in its own
+# move-size loop, as the system does on Windows. Handed to a window manager, a move ends with the
+# manager's last ConfigureNotify, while each frame the program puts in (UpdateLayeredWindow) has
+# Wine ask for the window's old place again; when the manager takes the release later than Wine
+# sees it, as on a loaded machine, the window goes back to where it was.
 set -euo pipefail
 BIN=$1 LINUX=$2 XENV=$3 SHOTS=${4:-}
 SEND_CLOSE=$LINUX/tests/app/send_close_request
@@ -13,6 +19,7 @@ SUPPORT="$(cd "$(dirname "$0")/../support" && pwd)"
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/scale_lib.sh"
 export XENV_DESKTOP=grey XENV_SIZE=1024x768 # room for the window made larger
+export XENV_NO_WM=1
 e2e_setup
 unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
 export VELMORA_WINEPREFIX="$WORK/prefix"
@@ -65,39 +72,28 @@ done
 
 # ---- the edges, at scale 1 ----
 
-drag() { # drag X Y DX DY SETTLE: presses at (X, Y) of the window, waits SETTLE s, moves by
-  # (DX, DY) in steps, releases. Wine hands the drag to the window manager once it has seen the
-  # press: the moves wait for it.
+drag() { # drag X Y DX DY: presses at (X, Y) of the window, moves by (DX, DY) in steps, releases
   local x=$((left + $1)) y=$((top + $2)) i
-  timeout 10 xdotool mousemove "$x" "$y"
+  within 10 xdotool mousemove "$x" "$y" || fail "the pointer did not go to $x,$y"
   sleep 0.3
-  timeout 10 xdotool mousedown 1
-  sleep "$5"
+  within 10 xdotool mousedown 1 || fail "no press at $x,$y"
   for i in 1 2 3 4 5 6 7 8; do
-    timeout 10 xdotool mousemove "$((x + $3 * i / 8))" "$((y + $4 * i / 8))"
+    within 10 xdotool mousemove "$((x + $3 * i / 8))" "$((y + $4 * i / 8))" ||
+      fail "the pointer did not follow the drag from $x,$y"
     sleep 0.1
   done
-  sleep 0.5
-  timeout 10 xdotool mouseup 1
-  sleep 0.6
+  within 10 xdotool mouseup 1 || fail "no release after the drag from $x,$y"
 }
 
-# drag_until X Y DX DY CHECK...: a drag as above, until CHECK holds within 10 s. On a loaded
-# machine Wine may take the press only after the moves have gone by, so a drag that left the
-# window exactly as it was is made again, four times at most, with longer waits after the press;
-# one that changed it otherwise is not.
+# drag_until X Y DX DY CHECK...: a drag as above, then CHECK within 10 s. The move-size loop takes
+# the press, the moves and the release in their order from the window's queue, however late the
+# program gets to them.
 drag_until() {
-  local x=$1 y=$2 dx=$3 dy=$4 settle before
+  local x=$1 y=$2 dx=$3 dy=$4
   shift 4
   window=$(program_window) && geometry "$window" || fail "no window to drag"
-  before="$left,$top ${width}x$height"
-  for settle in 2 4 8 8 8; do
-    drag "$x" "$y" "$dx" "$dy" "$settle"
-    wait_until 10 "$@" && return 0
-    [ "$left,$top ${width}x$height" = "$before" ] || return 1
-    echo "the drag at $x,$y by $dx,$dy, moved $settle s after the press, left the window as it was" >&2
-  done
-  return 1
+  drag "$x" "$y" "$dx" "$dy"
+  wait_until 10 "$@"
 }
 
 DPI=96

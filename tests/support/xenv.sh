@@ -15,7 +15,8 @@
 # step failed, prints that step's log to stderr, exits 1 and leaves no process or folder behind.
 #
 # Environment: XENV_SIZE (default 640x400), XENV_NO_COMPOSITOR=1 to leave the compositor out,
-# XENV_DESKTOP=grey for a plain grey (128, 128, 128) desktop in place of the checker.
+# XENV_NO_WM=1 to leave the window manager out, XENV_DESKTOP=grey for a plain grey (128, 128,
+# 128) desktop in place of the checker.
 set -euo pipefail
 
 ATTEMPTS=3
@@ -146,21 +147,23 @@ attempt() { # one start; on success $display is the running display
   fi
   export DISPLAY=$display
 
-  openbox --sm-disable >"$folder/openbox.log" 2>&1 </dev/null &
-  wm=$!
-  record "$wm"
-  wait_until "$STEP_SECONDS" wm_or_gone || true
-  if ! alive "$xvfb"; then
-    fail_step "the X server on $display exited while openbox started" "$folder/xvfb.log" retryable
-    return 1
-  fi
-  if ! alive "$wm"; then
-    fail_step "openbox exited before taking $display" "$folder/openbox.log" retryable
-    return 1
-  fi
-  if ! wm_or_gone; then
-    fail_step "openbox did not take $display within $STEP_SECONDS s" "$folder/openbox.log"
-    return 1
+  if [ "${XENV_NO_WM:-0}" != 1 ]; then
+    openbox --sm-disable >"$folder/openbox.log" 2>&1 </dev/null &
+    wm=$!
+    record "$wm"
+    wait_until "$STEP_SECONDS" wm_or_gone || true
+    if ! alive "$xvfb"; then
+      fail_step "the X server on $display exited while openbox started" "$folder/xvfb.log" retryable
+      return 1
+    fi
+    if ! alive "$wm"; then
+      fail_step "openbox exited before taking $display" "$folder/openbox.log" retryable
+      return 1
+    fi
+    if ! wm_or_gone; then
+      fail_step "openbox did not take $display within $STEP_SECONDS s" "$folder/openbox.log"
+      return 1
+    fi
   fi
 
   # The desktop: a yellow and grey checker the size of the screen, or plain grey.
