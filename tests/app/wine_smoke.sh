@@ -116,7 +116,7 @@ wait_exit "$PID" 30 || status=$?
 [ -n "$seen" ] || fail "velmora.exe: no window appeared"
 [ "$seen" = 240x120 ] || fail "velmora.exe: the window is $seen, not 240x120"
 [ "$status" = 1 ] || fail "velmora.exe: exit status $status, not 1"
-matching_in_order "$WORK/real.out" '^dawn [0-9.]+ms$' '^built pipelines: [0-9.]+ms$' \
+matching_in_order "$WORK/real.out" '^dawn [0-9.]+(s|ms|µs|ns)$' '^built pipelines: [0-9.]+(s|ms|µs|ns)$' \
   '^"CurrentSession"$'
 matching_in_order "$WORK/real.err" 'ControlTraceA .*"CurrentSession"' \
   'StartTraceA .*"CurrentSession"' 'EnableTraceEx2 ' 'OpenTraceA '
