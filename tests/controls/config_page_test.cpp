@@ -162,6 +162,28 @@ TEST_F(ConfigPageTest, APrunedTargetStaysSelected) {
   EXPECT_EQ(frame.pick_lists[1].selected, "500 game.exe");
 }
 
+// The system gives an ended process's id to a new one, which the capture names while it runs:
+// the builds after the prune keep it, and the list of ended ids holds only the last build's.
+TEST_F(ConfigPageTest, AnIdPrunedOnceAndNamedAgainWhileItRunsStays) {
+  {
+    FakeExitCodes ended(std::map<uint32_t, uint32_t>{{200, 1}});
+    name_process(200, "old.exe");
+    run_view();
+    ASSERT_FALSE(known(200));
+  }
+  FakeExitCodes running(std::map<uint32_t, uint32_t>{{200, etw::sys::kStillActive}});
+  name_process(200, "new.exe");
+  for (int build = 1; build <= 2; ++build) {
+    SCOPED_TRACE(build);
+    const RecordingFrame frame = run_view();
+    EXPECT_TRUE(known(200));
+    EXPECT_TRUE(page.exited_pids.empty());
+    ASSERT_EQ(frame.pick_lists.size(), 3u);
+    EXPECT_EQ(frame.pick_lists[1].labels, std::vector<std::string>{"200 new.exe"});
+  }
+  EXPECT_EQ(log(), "exitcode 1\n200: old.exeが終了しています\n");
+}
+
 #ifndef _WIN32
 // The platform's own process queries, with real children: one still running, one that ended
 // with 1 and was reaped (its id no longer opens).

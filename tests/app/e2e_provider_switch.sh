@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Choosing another provider while the program runs, with real clicks, over a plain grey desktop:
+# the settings name d3d9; a program presents through the kernel's graphics provider, which d3d9
+# does not see, so the Config page's program list opens empty. The user chooses "default" (the
+# kernel's provider under its own name): the list then holds the presenting program, which the
+# user picks; the log says d3d9 was disabled, default enabled and the program chosen.
+#   e2e_provider_switch.sh VELMORA SEND_CLOSE XENV EMITTER [SHOTS]
+# With SHOTS (a folder) the screenshots are kept there.
+set -euo pipefail
+VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4 SHOTS=${5:-}
+source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+SHOT_PREFIX=provider_switch_
+export XENV_DESKTOP=grey
+e2e_setup
+
+"$EMITTER" --provider dxgkrnl --fps 60 --seconds 600 >"$WORK/emitter.out" 2>&1 &
+PIDS="${PIDS:-} $!"
+mkdir -p "$WORK/app"
+printf 'provider = "d3d9"\n' >"$WORK/app/config.toml"
+start_program app
+wait_until 30 window_of "$PID" || fail "no window within 30 s"
+window=$(window_of "$PID")
+geometry "$window" || fail "xwininfo gave no geometry for $window"
+wait_until 30 grep -q '^"CurrentSession"$' "$WORK/app.out" || fail "the session did not start"
+sleep 1 # the consumer opens right after the session, and would name the emitter on its events
+
+PROVIDER_BOX="40 12 55 4" # inside the provider list's box, first row
+OPTION_BOX="60 10 105 49" # the program list's first option right of the Encode list, once open
+click 225 113 # "Config", bottom right
+wait_until 10 shows config dark $PROVIDER_BOX || fail "a click on Config did not open the page"
+click 100 34 # the program list, second row: open, it shows no option
+shot programs_d3d9 || fail "no screenshot programs_d3d9"
+light programs_d3d9 $OPTION_BOX || fail "with d3d9 the program list already lists a program"
+click 100 34 # closes it
+
+click 70 9  # the provider list
+shot providers_open || fail "no screenshot providers_open"
+click 70 90 # its fourth option: "default"
+click 100 34 # the program list
+wait_until 15 shows programs_default dark $OPTION_BOX ||
+  fail "15 s after choosing default the program list lists no program"
+click 100 54 # its first option: the emitter, the only program that presents
+
+within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
+status=0
+wait_exit "$PID" 20 || status=$?
+[ "$status" = 0 ] || fail "exit status $status"
+log="$WORK/app/syslog.txt"
+[ -f "$log" ] || fail "no syslog.txt"
+in_order "$log" \
+  "pass4: provider(d3d9)を有効にしました" \
+  "provider(d3d9): を正常に無効にしました" \
+  "provider(default): を正常に有効にしました" \
+  "present_emitterを測定します"
+echo "e2e provider switch: ok"
