@@ -80,6 +80,8 @@ run_ctest() { # run_ctest DIR [ctest options...]: each test has its own limit to
 phase "the set-up's cache of built dependencies"
 limit 300 "the cache of built dependencies, with a stand-in build (tests/setup/deps_cache_test.sh)" \
   bash "$ROOT/tests/setup/deps_cache_test.sh"
+limit 300 "the key of the cached Windows dependencies (tests/setup/win_key_test.sh)" \
+  bash "$ROOT/tests/setup/win_key_test.sh"
 
 phase "formatting and thread primitives"
 (cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
