@@ -88,6 +88,8 @@ phase "formatting and thread primitives"
   limit 600 "the formatting check (clang-format)" xargs -0 clang-format --dry-run --Werror)
 limit 120 "the check for thread primitives that hang on Windows (sources)" \
   bash "$ROOT/tests/support/check_thread_primitives.sh" sources
+limit 300 "the test of that check, on primitives planted in a scratch tree (tests/support/check_thread_primitives_test.sh)" \
+  bash "$ROOT/tests/support/check_thread_primitives_test.sh"
 
 # The background builds; each step's end is marked by BUILDS_LOG/STEP.done (or STEP.failed),
 # holding its time, and its output is in BUILDS_LOG/STEP.log.
