@@ -4,7 +4,9 @@
 # place only when whole, its stamp (.complete: the key, then every file with its type and size)
 # written last, so a half-built entry is never taken. One build per entry runs at a time (flock);
 # a set-up that has waited VELMORA_DEPS_CACHE_WAIT seconds (default 3600) for another builds as
-# well, and the first rename wins.
+# well, and the first rename wins. A set-up holds the entry it uses in use (a shared flock on
+# NAME-KEY.use, whose time is its last use) until it ends; a set-up that makes a new entry then
+# removes the entries of NAME but the DEPS_CACHE_KEEP used last, passing over those in use.
 #
 #   deps_cache_ensure NAME KEY_TEXT BUILDER   sets DEPS_CACHE_ENTRY to the whole entry for the
 #                                             hash of KEY_TEXT, running `BUILDER FOLDER` first
@@ -38,14 +40,76 @@ deps_cache_check() { # deps_cache_check FOLDER KEY
   fi
 }
 
+DEPS_CACHE_KEEP=3
+
+# deps_cache_hold FD FILE: FD opened on FILE and flocked with the flock options that follow
+# (-s, or -n for an exclusive hold that does not wait); fails when the lock is not had. A hold
+# is only had once FILE is still the file locked, not one a pruning set-up removed meanwhile.
+deps_cache_hold() {
+  local -n fd_var=$1
+  local file=$2
+  shift 2
+  while :; do
+    exec {fd_var}>>"$file"
+    if ! flock "$@" "$fd_var"; then
+      exec {fd_var}>&-
+      return 1
+    fi
+    [ "/proc/$BASHPID/fd/$fd_var" -ef "$file" ] && return 0
+    exec {fd_var}>&-
+  done
+}
+
+# Holds ENTRY in use until this set-up ends, with the time of this use; waits only while a
+# pruning set-up is removing it.
+deps_cache_use() { # deps_cache_use ENTRY
+  deps_cache_hold DEPS_CACHE_USE_FD "$1.use" -s -w 300 || {
+    echo "setup: $1.use was held by another set-up for 300 s" >&2
+    return 1
+  }
+  touch "$1.use"
+}
+
+# The entries of NAME in ROOT, the one used last first (an entry without a use is as old as
+# its stamp).
+deps_cache_by_use() { # deps_cache_by_use ROOT NAME
+  local entry mark
+  for entry in "$1/$2"-*; do
+    [[ ${entry##*/} =~ ^$2-[0-9a-f]{16}$ ]] && [ -d "$entry" ] || continue
+    mark=$entry.use
+    [ -e "$mark" ] || mark=$entry/.complete
+    echo "$(stat -c %.9Y "$mark" 2>/dev/null || echo 0) $entry"
+  done | sort -rn | cut -d' ' -f2-
+}
+
+# Removes the entries of NAME but the DEPS_CACHE_KEEP used last, except those held in use; one
+# line names what it removed.
+deps_cache_prune() { # deps_cache_prune ROOT NAME
+  local root=$1 name=$2 entry old hold removed=() kept=0
+  while IFS= read -r entry; do
+    ((++kept > DEPS_CACHE_KEEP)) || continue
+    deps_cache_hold hold "$entry.use" -n || continue
+    old=$(mktemp -d "$root/.old-$name.XXXXXX")
+    mv -T "$entry" "$old" 2>/dev/null || true
+    rm -rf "$old" "$entry.lock" "$entry.use"
+    exec {hold}>&-
+    removed+=("${entry##*/}")
+  done < <(deps_cache_by_use "$root" "$name")
+  if ((${#removed[@]})); then
+    echo "setup: removed from the cache of built dependencies, as not among the $DEPS_CACHE_KEEP" \
+      "used last: ${removed[*]}"
+  fi
+}
+
 deps_cache_ensure() { # deps_cache_ensure NAME KEY_TEXT BUILDER
   local name=$1 key_text=$2 builder=$3 root key entry why lock
   root=${XDG_CACHE_HOME:-$HOME/.cache}/velmora
   key=$(sha256sum <<<"$key_text" | cut -c1-16)
   entry="$root/$name-$key"
   DEPS_CACHE_ENTRY=$entry
-  deps_cache_check "$entry" "$key" >/dev/null && return 0
   mkdir -p "$root"
+  deps_cache_use "$entry"
+  deps_cache_check "$entry" "$key" >/dev/null && return 0
   exec {lock}>"$entry.lock"
   if ! flock -n "$lock"; then
     echo "setup: waiting for another set-up, which is building $entry"
@@ -64,12 +128,16 @@ deps_cache_ensure() { # deps_cache_ensure NAME KEY_TEXT BUILDER
     (
       tmp=$(mktemp -d "$root/.build-$name.XXXXXX")
       trap 'rm -rf "$tmp"' EXIT
-      "$builder" "$tmp" {lock}>&- # (what it leaves running must not hold the lock)
+      # (what it leaves running must not hold the locks)
+      "$builder" "$tmp" {lock}>&- {DEPS_CACHE_USE_FD}>&-
       echo "$key_text" >"$tmp/.key"
       listing=$(deps_cache_listing "$tmp")
       printf 'key %s\n%s\n' "$key" "$listing" >"$tmp/.complete"
-      mv -T "$tmp" "$entry" 2>/dev/null ||
+      if mv -T "$tmp" "$entry" 2>/dev/null; then
+        deps_cache_prune "$root" "$name"
+      else
         echo "setup: another set-up placed $entry first; that one is used"
+      fi
     )
   fi
   exec {lock}>&-

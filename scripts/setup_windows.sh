@@ -133,6 +133,11 @@ done
 rm -rf "$WIN_WORK"
 mkdir -p "$WIN_WORK"
 win_key >"$WIN_WORK/key"
+if [ -n "${VELMORA_WIN_KEY_ONLY:-}" ]; then # (for tests/setup/win_key_test.sh: the key's text alone)
+  cat "$WIN_WORK/key"
+  rm -rf "$WIN_WORK"
+  return 0
+fi
 deps_cache_ensure win "$(cat "$WIN_WORK/key")" win_build
 deps_cache_install "$DEPS_CACHE_ENTRY" "$WIN"
 rm -rf "$WIN_WORK"

@@ -80,12 +80,16 @@ run_ctest() { # run_ctest DIR [ctest options...]: each test has its own limit to
 phase "the set-up's cache of built dependencies"
 limit 300 "the cache of built dependencies, with a stand-in build (tests/setup/deps_cache_test.sh)" \
   bash "$ROOT/tests/setup/deps_cache_test.sh"
+limit 300 "the key of the cached Windows dependencies (tests/setup/win_key_test.sh)" \
+  bash "$ROOT/tests/setup/win_key_test.sh"
 
 phase "formatting and thread primitives"
 (cd "$ROOT" && find etw src tests bench tools fuzz \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
   limit 600 "the formatting check (clang-format)" xargs -0 clang-format --dry-run --Werror)
 limit 120 "the check for thread primitives that hang on Windows (sources)" \
   bash "$ROOT/tests/support/check_thread_primitives.sh" sources
+limit 300 "the test of that check, on primitives planted in a scratch tree (tests/support/check_thread_primitives_test.sh)" \
+  bash "$ROOT/tests/support/check_thread_primitives_test.sh"
 
 # The background builds; each step's end is marked by BUILDS_LOG/STEP.done (or STEP.failed),
 # holding its time, and its output is in BUILDS_LOG/STEP.log.

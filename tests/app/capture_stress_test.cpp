@@ -18,13 +18,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <random>
 #include <shared_mutex>
@@ -33,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/crew.hpp"
 #include "app/clock.hpp"
 #include "app/loop/provider_switch.hpp"
 #include "app/threads/query_ft.hpp"
@@ -118,46 +117,6 @@ class Child {
 #endif
 };
 
-// Threads that run until told to stop; the wait for their end has a time limit past which
-// they are taken as deadlocked, and the process ends saying so (they cannot be joined).
-class Crew {
- public:
-  void add(const char* name, std::function<void(const std::atomic<bool>& stop)> body) {
-    threads_.emplace_back([this, name, body = std::move(body)] {
-      body(stop_);
-      std::lock_guard lock(mutex_);
-      ended_.push_back(name);
-      changed_.notify_all();
-    });
-    names_.push_back(name);
-  }
-
-  void stop_and_join(seconds limit) {
-    stop_ = true;
-    {
-      std::unique_lock lock(mutex_);
-      if (!changed_.wait_for(lock, limit, [&] { return ended_.size() == names_.size(); })) {
-        for (const char* name : names_)
-          if (std::find(ended_.begin(), ended_.end(), name) == ended_.end())
-            std::fprintf(stderr, "FAIL: \"%s\" had not ended %lld s after the stop\n", name,
-                         static_cast<long long>(limit.count()));
-        std::fflush(stderr);
-        std::_Exit(1);
-      }
-    }
-    for (auto& t : threads_)
-      t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-  std::vector<const char*> names_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<const char*> ended_;
-};
-
 class CaptureStress : public testing::Test {
  protected:
   void SetUp() override {
@@ -177,7 +136,6 @@ class CaptureStress : public testing::Test {
   }
 
   void build_config_page() {
-    std::lock_guard lock(page_mutex);
     ui::Element<Message> tree = config_page_view(page, 1.0F, settings);
     (void)tree;
   }
@@ -188,7 +146,6 @@ class CaptureStress : public testing::Test {
   etw::Provider current = etw::Provider::DXGKRNL;
   etw::Locked<std::deque<double>> fps_queue;
   SettingsHandle settings = make_settings_handle(Settings{});
-  std::mutex page_mutex;
   ConfigPage page = new_config_page(std::nullopt, std::nullopt, shared);
 };
 
@@ -199,7 +156,7 @@ TEST_F(CaptureStress, ShortLivedPresentersWhileThePageListsAndPrunesAndTheProvid
   std::atomic<int> started{0};
   std::atomic<int64_t> delivered{0};
 
-  Crew crew;
+  testing_support::Crew crew;
   crew.add("spawner", [&](const std::atomic<bool>& stop) {
     std::mt19937 random(7);
     std::deque<std::unique_ptr<Child>> running;
@@ -260,7 +217,7 @@ TEST_F(CaptureStress, ShortLivedPresentersWhileThePageListsAndPrunesAndTheProvid
   const auto start_deadline = std::chrono::steady_clock::now() + kStartLimit;
   while (started < kLeastStarted && std::chrono::steady_clock::now() < start_deadline)
     std::this_thread::sleep_for(milliseconds(10));
-  crew.stop_and_join(seconds(60));
+  crew.stop_and_join(seconds(60), "a deadlock");
   EXPECT_GE(started.load(), kLeastStarted)
       << "processes started within " << kStartLimit.count() << " s after the run";
   EXPECT_GT(delivered.load(), 0);

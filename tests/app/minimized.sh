@@ -10,14 +10,7 @@
 # are kept there.
 set -euo pipefail
 PROGRAM=$1 LINUX=$2 XENV=$3 SHOTS=${4:-}
-SEND_CLOSE=$LINUX/tests/app/send_close_request
-READ_VALUES=$LINUX/tests/app/read_shown_values
-WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
-source "$(dirname "$0")/e2e_lib.sh"
-source "$(dirname "$0")/window_lib.sh"
-SHOT_PREFIX=minimized_
-export XENV_DESKTOP=grey
-e2e_setup
+source "$(dirname "$0")/window_setup.sh" minimized_
 RUN=()
 # minimize / restore: as the user does it, from the taskbar on Windows, through the window
 # manager on X11.

@@ -10,14 +10,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "../support/crew.hpp"
 
 namespace etw {
 namespace {
@@ -66,14 +66,10 @@ std::pair<int, int> two_cells(std::mt19937& random) {
 
 TEST(SharedLock, ReadersAndWritersOverManyLocksAllGetThrough) {
   std::array<Cell, kCells> cells;
-  std::atomic<bool> stop{false};
   std::atomic<int64_t> torn{0};
   std::array<int64_t, kReaders + kWriters> rounds{};
-  std::mutex ended_mutex;
-  std::condition_variable ended_changed;
-  int ended = 0;
 
-  auto worker = [&](int index, bool writer) {
+  auto worker = [&](int index, bool writer, const std::atomic<bool>& stop) {
     std::mt19937 random(static_cast<unsigned>(index) * 7919u + 1u);
     int64_t done = 0;
     while (!stop.load(std::memory_order_relaxed)) {
@@ -99,31 +95,16 @@ TEST(SharedLock, ReadersAndWritersOverManyLocksAllGetThrough) {
       ++done;
     }
     rounds[index] = done;
-    std::lock_guard lock(ended_mutex);
-    ++ended;
-    ended_changed.notify_all();
   };
 
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kReaders + kWriters; ++i)
-    threads.emplace_back(worker, i, i >= kReaders);
-  std::this_thread::sleep_for(kRun);
-  stop = true;
-  {
-    std::unique_lock lock(ended_mutex);
-    if (!ended_changed.wait_for(lock, kLimit, [&] { return ended == kReaders + kWriters; })) {
-      // The stuck threads cannot be joined: end the process here, saying why.
-      std::fprintf(stderr,
-                   "FAIL: %d of %d threads still waited for a lock %lld s after the run: the "
-                   "shared lock deadlocked\n",
-                   kReaders + kWriters - ended, kReaders + kWriters,
-                   static_cast<long long>(kLimit.count()));
-      std::fflush(stderr);
-      std::_Exit(1);
-    }
+  velmora::testing_support::Crew crew;
+  for (int i = 0; i < kReaders + kWriters; ++i) {
+    const bool writer = i >= kReaders;
+    crew.add((writer ? "writer " : "reader ") + std::to_string(i),
+             [&worker, i, writer](const std::atomic<bool>& stop) { worker(i, writer, stop); });
   }
-  for (auto& t : threads)
-    t.join();
+  std::this_thread::sleep_for(kRun);
+  crew.stop_and_join(kLimit, "the shared lock deadlocked");
 
   EXPECT_EQ(torn.load(), 0) << "a reader saw a writer's change half done";
   int64_t writes = 0;

@@ -28,6 +28,7 @@
 #include "etw/trace_emit.hpp"
 #include "etw/trace_layout.hpp"
 #include "linux_trace.hpp"
+#include "linux_trace_consumer.hpp"
 #include "trace_test_support.hpp"
 
 namespace etw {
@@ -326,6 +327,35 @@ TEST_F(TraceSystem, DisablingAProviderStopsItsDelivery) {
   ASSERT_EQ(api().close_trace(consumer), 0u);
   EXPECT_EQ(finish(), 0u);
   EXPECT_EQ(delivered.events.size(), 1u);
+}
+
+// A producer that looks for consumers while a new consumer's socket is bound but not yet
+// listening: what it finds there refuses the connection as a dead consumer's socket would.
+std::atomic<size_t> g_reached_before_listening{0};
+int listen_after_a_producer_looked(int socket, int backlog) {
+  sys::PresentEmitter early;
+  g_reached_before_listening = early.emit(guids::kDxgKrnl, 166);
+  return ::listen(socket, backlog);
+}
+
+TEST_F(TraceSystem, AProducerThatLooksBeforeTheConsumerListensLeavesItsSocketInPlace) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  g_reached_before_listening = 99;
+  sys::linux_impl::set_consumer_listen(&listen_after_a_producer_looked);
+  TraceHandle consumer = open();
+  sys::linux_impl::set_consumer_listen(nullptr);
+  ASSERT_NE(consumer, sys::kInvalidProcessTraceHandle);
+  EXPECT_EQ(g_reached_before_listening.load(), 0u);
+  EXPECT_NE(consumer_socket(), "") << "the consumer's socket was removed before it listened";
+  process(consumer);
+
+  sys::PresentEmitter emitter;
+  const bool reached = wait_until([&] { return emitter.emit(guids::kDxgKrnl, 166) == 1; });
+  EXPECT_TRUE(reached) << "no producer reaches the consumer";
+  EXPECT_TRUE(reached && wait_for(1)) << "the consumer got no event";
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
 }
 
 TEST_F(TraceSystem, MalformedProducersAreRefusedAndGarbageInABufferIsDropped) {

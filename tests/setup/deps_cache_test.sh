@@ -4,7 +4,9 @@
 # is and a changed key builds anew; a failed build leaves nothing behind; a damaged entry, a
 # half-built one among them, is not used but built again, with one line saying so; set-ups that
 # start at once all end with the whole entry, whether one builds while the others wait or all
-# build and the first to finish wins. Every set-up has a time limit.
+# build and the first to finish wins; a new entry removes, with one line saying so, the entries
+# not among the three used last, but never one that a running set-up holds in use. Every set-up
+# and every wait has a time limit.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 source "$ROOT/tests/support/limit.sh"
@@ -137,4 +139,65 @@ for case in "${at_once[@]}"; do
   expect "$losers set-ups at once found the entry placed first" [ "$losers" = "$expected_losers" ]
   no_leftovers "three set-ups at once"
 done
+
+# In a cache of its own: the entries of keys A to F, each the only set-up of its key.
+export XDG_CACHE_HOME="$work/cache-prune"
+CACHE="$XDG_CACHE_HOME/velmora"
+removed_by() { # removed_by NAME: the entries the set-up NAME said it removed, one a line
+  sed -n 's/^setup: removed from the cache of built dependencies, as not among the 3 used last: //p' \
+    "$work/$1.out" | tr ' ' '\n'
+}
+expect_removed() { # expect_removed NAME ENTRY...: the set-up NAME removed these entries alone
+  local name=$1 said entry
+  shift
+  said=$(grep -c "^setup: removed" "$work/$name.out" || true)
+  if (($# == 0)); then
+    expect "$name: it said it removed entries:"$'\n'"$(cat "$work/$name.out")" [ "$said" = 0 ]
+    return
+  fi
+  expect "$name: $said lines say what it removed:"$'\n'"$(cat "$work/$name.out")" [ "$said" = 1 ]
+  expect "$name: it removed $(removed_by "$name" | xargs), not ${*##*/}" \
+    [ "$(removed_by "$name" | sort | xargs)" = "$(printf '%s\n' "${@##*/}" | sort | xargs)" ]
+  for entry; do
+    expect "$name: $entry is still there" [ ! -e "$entry" ]
+    expect "$name: $entry.use is still there" [ ! -e "$entry.use" ]
+    expect "$name: $entry.lock is still there" [ ! -e "$entry.lock" ]
+  done
+}
+
+echo "deps cache: a new entry removes the one not among the three used last, with one line"
+: >"$STAND_IN_BUILDS"
+for k in A B C; do
+  must_set_up "prune-$k" "key $k" "$work/prefix-prune-$k"
+  expect_removed "prune-$k"
+done
+must_set_up prune-A-again "key A" "$work/prefix-prune-A-again" # used again: now B is the oldest use
+expect "the entry of key A was built again" [ "$(builds)" = 3 ]
+must_set_up prune-D "key D" "$work/prefix-prune-D"
+expect_removed prune-D "$(entry_of prune-B)"
+for k in A C D; do
+  expect "the entry of key $k was removed" whole "$(entry_of "prune-$k")" "key $k"
+done
+no_leftovers "a removal"
+
+echo "deps cache: an entry a running set-up holds in use is never removed"
+entry_c=$(entry_of prune-C)
+# A set-up of key C that, once it has taken its entry, waits until told to go on.
+STAND_IN_HOLD="$work/release" set_up prune-C-held "key C" "$work/prefix-prune-C-held" &
+holder=$!
+wait_for_hold=0
+while [ ! -e "$work/release.held" ] && ((wait_for_hold++ < 400)); do sleep 0.05; done
+[ -e "$work/release.held" ] || fail "the set-up of key C did not take its entry within 20 s"
+touch -d '40 days ago' "$entry_c.use" # the oldest use, but in use
+must_set_up prune-E "key E" "$work/prefix-prune-E"
+expect_removed prune-E
+expect "the entry of key C, held in use, was spoilt" whole "$entry_c" "key C"
+touch "$work/release"
+wait "$holder" || fail "the set-up holding the entry of key C failed:"$'\n'"$(cat "$work/prune-C-held.out")"
+must_set_up prune-F "key F" "$work/prefix-prune-F"
+expect_removed prune-F "$(entry_of prune-A-again)" "$entry_c"
+for k in D E F; do
+  expect "the entry of key $k was removed" whole "$(entry_of "prune-$k")" "key $k"
+done
+no_leftovers "a removal of an entry no longer in use"
 echo "deps cache: all passed"

@@ -5,7 +5,9 @@
 #   stand_in_setup.sh KEY_TEXT PREFIX       (its last line: "entry: FOLDER")
 # Every build appends its set-up's PID to the file $STAND_IN_BUILDS. With STAND_IN_MEET=N each
 # build waits until N builds have begun, so that they run at once; with STAND_IN_FAIL=1 each
-# fails half-way. A build that finds another build's file in its folder fails.
+# fails half-way; with STAND_IN_HOLD=FILE the set-up, once it has its entry, makes FILE.held and
+# waits (60 s at most) until FILE is there. A build that finds another build's file in its folder
+# fails.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/../.." && pwd)/scripts/deps_cache.sh"
 KEY_TEXT=$1
@@ -38,5 +40,13 @@ stand_in_build() { # stand_in_build FOLDER
 }
 
 deps_cache_ensure standin "$KEY_TEXT" stand_in_build
+if [ -n "${STAND_IN_HOLD:-}" ]; then
+  touch "$STAND_IN_HOLD.held"
+  for ((waited = 0; waited < 1200; waited++)); do
+    [ -e "$STAND_IN_HOLD" ] && break
+    sleep 0.05
+  done
+  [ -e "$STAND_IN_HOLD" ] || { echo "stand-in set-up: $STAND_IN_HOLD did not come" >&2; exit 1; }
+fi
 deps_cache_install "$DEPS_CACHE_ENTRY" "$PREFIX"
 echo "entry: $DEPS_CACHE_ENTRY"

@@ -16,6 +16,8 @@ cd "$ROOT"
 FOLDERS=(src etw tests bench tools fuzz)
 # The project's shared lock is std::shared_mutex off Windows: its header alone may name it.
 OWN_LOCK=etw/include/etw/shared_mutex.hpp
+# The test of this check plants each of them in a scratch tree.
+OWN_TEST=tests/support/check_thread_primitives_test.sh
 
 check_sources() {
   local names='std::(shared_mutex|shared_timed_mutex|barrier|latch|counting_semaphore|binary_semaphore|jthread|stop_token|stop_source|stop_callback)\b'
@@ -23,7 +25,7 @@ check_sources() {
   local headers='#[[:space:]]*include[[:space:]]*<(barrier|latch|semaphore|stop_token)>'
   local found
   # (comment lines, which may name what they avoid, aside)
-  found=$(git grep -n -I -E "$names|$waits|$headers" -- "${FOLDERS[@]}" ":!$OWN_LOCK" |
+  found=$(git grep -n -I -E "$names|$waits|$headers" -- "${FOLDERS[@]}" ":!$OWN_LOCK" ":!$OWN_TEST" |
     grep -v -E '^[^:]+:[0-9]+:[[:space:]]*(//|\*|#[[:space:]]*[^i])' || true)
   if [ -n "$found" ]; then
     echo "FAIL: a thread primitive that hangs on Windows (use etw::SharedMutex, or std::mutex" \

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,13 @@ ConsumerTable& table() {
   return t;
 }
 
+std::atomic<ListenCall> g_listen{nullptr};
+
+int start_listening(int socket) {
+  const ListenCall call = g_listen.load();
+  return call != nullptr ? call(socket, SOMAXCONN) : ::listen(socket, SOMAXCONN);
+}
+
 TraceHandle refuse_open(Code code) {
   set_last_error(code);
   return kInvalidProcessTraceHandle;
@@ -51,6 +59,10 @@ bool watch_in(int epoll, int fd, const void* tag) {
 }
 
 }  // namespace
+
+void set_consumer_listen(ListenCall call) {
+  g_listen = call;
+}
 
 std::shared_ptr<Consumer> Consumer::open(const TraceLogfile& lf, Code& status) {
   auto root = open_root();
@@ -91,7 +103,7 @@ std::shared_ptr<Consumer> Consumer::open(const TraceLogfile& lf, Code& status) {
     return nullptr;
   }
   c->socket_path_ = c->dir_ + "/" + unready;
-  if (::listen(c->listener_.get(), SOMAXCONN) != 0) return nullptr;
+  if (start_listening(c->listener_.get()) != 0) return nullptr;
   const std::string ready = c->dir_ + "/" + name;
   if (::rename(c->socket_path_.c_str(), ready.c_str()) != 0) return nullptr;
   c->socket_path_ = ready;

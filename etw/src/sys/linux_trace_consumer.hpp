@@ -32,6 +32,11 @@ class SessionWatch {
   linux_trace::Fd fd_;
 };
 
+// How a new consumer's socket starts listening: ::listen, unless a test has put in its own to act
+// while the socket is bound and not yet listening (none puts ::listen back).
+using ListenCall = int (*)(int socket, int backlog);
+void set_consumer_listen(ListenCall call);
+
 class Consumer {
  public:
   // Opens a consumer of the logfile's session; the Windows status when it cannot.
