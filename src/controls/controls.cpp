@@ -4,6 +4,7 @@
 
 #include "app/console.hpp"
 #include "controls/pages/page_views.hpp"
+#include "controls/recording.hpp"
 
 namespace velmora {
 
@@ -54,6 +55,8 @@ Controls::~Controls() {
     tasks.pop_front();
     if (auto result = task.finish(); result && result->ok()) {
       print_line("a task successfully completed!");
+    } else if (result) {
+      print_error_line(unsaved_recording_console_line(result->error()));
     }
   }
 }

@@ -34,7 +34,8 @@ class Controls {
 
   Controls(Controls&& other) noexcept;
   Controls& operator=(Controls&&) = delete;
-  // Prints "終了処理に入ります", then closes and waits for every recording still held.
+  // Prints "終了処理に入ります", then closes and waits for every recording still held; one
+  // whose values were not saved whole says so on the console.
   ~Controls();
 
   // Handles one message; the command is always empty.

@@ -22,6 +22,17 @@ int64_t unix_seconds_now() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::string quoted_path(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return quoted_text(std::string(utf8.begin(), utf8.end()));
+}
+
+// "<path>: <reason>", or the reason alone where no path is known.
+std::string where_and_why(const RecordingError& error) {
+  if (error.path.empty()) return error.text;
+  return quoted_path(error.path) + ": " + error.text;
+}
+
 }  // namespace
 
 RecordingResult write_result_log(Receiver<double> receiver, RatingText rating,
@@ -40,10 +51,19 @@ RecordingResult write_result_log(Receiver<double> receiver, RatingText rating,
   bytes += values_text;
   auto path = write_result_file(bytes, unix_seconds_now());
   if (!path) return etw::err(path.error());
-  const std::u8string utf8 = path.value().u8string();
-  print_line(quoted_text(std::string(utf8.begin(), utf8.end())));
+  print_line(quoted_path(path.value()));
 
   return std::string(kWrittenText) + "\n" + summarize_samples(rating, target_name, samples);
+}
+
+std::string unsaved_recording_log_line(const RecordingError& error) {
+  return (error.incomplete ? kPartlyWrittenText : kNotWrittenText) + where_and_why(error);
+}
+
+std::string unsaved_recording_console_line(const RecordingError& error) {
+  return (error.incomplete ? "has written an incomplete result file: "
+                           : "has failed to write a result file: ") +
+         where_and_why(error);
 }
 
 RecordingTask start_recording(RatingText rating, std::string target_name, bool without_bom) {

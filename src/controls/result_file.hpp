@@ -11,9 +11,12 @@
 
 namespace velmora {
 
-// Why a recording wrote no result file: the file system's text.
+// Why a recording's values were not saved whole: the file system's text, the folder or file
+// it concerns, and whether that file holds part of the values.
 struct RecordingError {
   std::string text;
+  std::filesystem::path path{};  // empty where the failure concerns no one path
+  bool incomplete = false;       // `path` is kept, with the values as far as they were written
 };
 
 inline constexpr const char* kResultFolder = "logs";
@@ -22,9 +25,15 @@ inline constexpr const char* kResultFolder = "logs";
 std::string result_file_name(int64_t unix_seconds);
 
 #ifndef _WIN32
+// Writes some of `bytes` to the open file `fd`: how many it took, or -1 with errno set.
+using WriteSome = long (*)(int fd, std::string_view bytes);
+long system_write_some(int fd, std::string_view bytes);
+
 // Writes every byte to the open file `fd`, flushes it to disk and closes it. A failure of any
-// of the three is returned; a write that accepts no byte is one.
-std::optional<RecordingError> write_and_close(int fd, std::string_view bytes);
+// of the three is returned, incomplete once the file took a byte; a write that accepts no
+// byte is one.
+std::optional<RecordingError> write_and_close(int fd, std::string_view bytes,
+                                              WriteSome write_some = system_write_some);
 #endif
 
 // How a file came to have its name: placed there, or not, because a file of that name exists.
@@ -41,6 +50,10 @@ struct ResultFileCalls {
   // On an error nothing is left behind.
   etw::Result<Placed, RecordingError> (*write_new)(const std::filesystem::path& path,
                                                    std::string_view bytes);
+#ifndef _WIN32
+  // The writes of the temporary file.
+  WriteSome write_some;
+#endif
 };
 ResultFileCalls system_result_file_calls();
 
@@ -48,8 +61,10 @@ ResultFileCalls system_result_file_calls();
 // The bytes go to a temporary file first, which takes the name of `unix_seconds` only once it
 // is complete and on disk; an existing result is never replaced: its second taken, the next
 // free one is used. Where that rename fails, the name is made exclusively and the bytes written
-// again; where that fails too, the complete temporary file is kept and its path returned. On an
-// error before the temporary file is complete nothing is left behind.
+// again; where that fails too, the complete temporary file is kept and its path returned.
+// A write that fails part way keeps what was written, under the result's name where it can,
+// and the error is incomplete with that file's path; on any other error nothing is left
+// behind, and the error's path is the folder or the result file that could not be made.
 etw::Result<std::filesystem::path, RecordingError> write_result_file(
     std::string_view bytes, int64_t unix_seconds,
     const ResultFileCalls& calls = system_result_file_calls());

@@ -19,21 +19,29 @@ RecordingError os_error(int code) {
 
 }  // namespace
 
-std::optional<RecordingError> write_and_close(int fd, std::string_view bytes) {
+long system_write_some(int fd, std::string_view bytes) {
+  return ::write(fd, bytes.data(), bytes.size());
+}
+
+std::optional<RecordingError> write_and_close(int fd, std::string_view bytes,
+                                              WriteSome write_some) {
   std::optional<RecordingError> failure;
+  bool took_a_byte = false;
   while (!failure && !bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    long n = write_some(fd, bytes);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failure = os_error(errno);
     } else if (n == 0) {
       failure = RecordingError{"write accepted no byte"};
     } else {
+      took_a_byte = true;
       bytes.remove_prefix(static_cast<size_t>(n));
     }
   }
   if (!failure && ::fsync(fd) != 0) failure = os_error(errno);
   if (::close(fd) != 0 && !failure) failure = os_error(errno);
+  if (failure) failure->incomplete = took_a_byte;
   return failure;
 }
 
@@ -46,13 +54,18 @@ std::optional<RecordingError> ensure_folder(const std::filesystem::path& folder)
   return os_error(errno);
 }
 
-etw::Result<Placed, RecordingError> write_new(const std::filesystem::path& path,
-                                              std::string_view bytes) {
+etw::Result<Placed, RecordingError> write_new_keeping(const std::filesystem::path& path,
+                                                      std::string_view bytes,
+                                                      const ResultFileCalls& calls) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) return Placed::Taken;
   if (fd < 0) return etw::err(os_error(errno));
-  if (auto failure = write_and_close(fd, bytes)) {
-    ::unlink(path.c_str());
+  if (auto failure = write_and_close(fd, bytes, calls.write_some)) {
+    if (failure->incomplete) {
+      failure->path = path;
+    } else {
+      ::unlink(path.c_str());
+    }
     return etw::err(*failure);
   }
   return Placed::Done;

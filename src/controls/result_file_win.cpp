@@ -15,9 +15,11 @@ RecordingError os_error(DWORD code) {
   return {win::error_text(code)};
 }
 
-// Writes every byte, flushes them to disk and closes the file; the first failure.
+// Writes every byte, flushes them to disk and closes the file; the first failure, incomplete
+// once the file took a byte.
 std::optional<RecordingError> write_and_close(HANDLE file, std::string_view bytes) {
   std::optional<RecordingError> failure;
+  bool took_a_byte = false;
   while (!failure && !bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
@@ -26,11 +28,13 @@ std::optional<RecordingError> write_and_close(HANDLE file, std::string_view byte
     } else if (written == 0) {
       failure = RecordingError{"write accepted no byte"};
     } else {
+      took_a_byte = true;
       bytes.remove_prefix(written);
     }
   }
   if (!failure && !FlushFileBuffers(file)) failure = os_error(GetLastError());
   if (!CloseHandle(file) && !failure) failure = os_error(GetLastError());
+  if (failure) failure->incomplete = took_a_byte;
   return failure;
 }
 
@@ -42,14 +46,19 @@ std::optional<RecordingError> ensure_folder(const std::filesystem::path& folder)
   return os_error(GetLastError());
 }
 
-etw::Result<Placed, RecordingError> write_new(const std::filesystem::path& path,
-                                              std::string_view bytes) {
+etw::Result<Placed, RecordingError> write_new_keeping(const std::filesystem::path& path,
+                                                      std::string_view bytes,
+                                                      const ResultFileCalls&) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) return Placed::Taken;
   if (file == INVALID_HANDLE_VALUE) return etw::err(os_error(GetLastError()));
   if (auto failure = write_and_close(file, bytes)) {
-    DeleteFileW(path.c_str());
+    if (failure->incomplete) {
+      failure->path = path;
+    } else {
+      DeleteFileW(path.c_str());
+    }
     return etw::err(*failure);
   }
   return Placed::Done;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "app/console.hpp"
 #include "controls/controls.hpp"
 #include "controls/number_text.hpp"
 #include "controls/recording.hpp"
@@ -42,11 +43,14 @@ void on_resized(Controls& c, const ui::WindowResized& resized) {
   c.scale = std::min(static_cast<float>(c.width) / 240.0F, static_cast<float>(c.height) / 120.0F);
 }
 
-// The program is shutting down: the recording's file is written, its summary not reported.
-// The Main page keeps its own flag.
+// The program is shutting down: the recording's file is written, its summary not reported;
+// only the console can still tell that its values were not saved. The Main page keeps its own
+// flag.
 void on_close_requested(Controls& c) {
   c.recording = false;
-  finish_oldest_task(c);
+  if (auto result = finish_oldest_task(c); result && !result->ok()) {
+    print_error_line(unsaved_recording_console_line(result->error()));
+  }
 }
 
 void on_window_event(Controls& c, const ui::Event& event) {
@@ -75,7 +79,12 @@ void begin_recording(Controls& c, MainPage& main) {
 
 void end_recording(Controls& c, MainPage& main) {
   main.recording = false;
-  if (auto result = finish_oldest_task(c); result && result->ok()) write_log(c, result->value());
+  if (auto result = finish_oldest_task(c); result && result->ok()) {
+    write_log(c, result->value());
+  } else if (result) {
+    print_error_line(unsaved_recording_console_line(result->error()));
+    write_log(c, unsaved_recording_log_line(result->error()));
+  }
   c.recording = false;
 }
 

@@ -22,7 +22,7 @@ class ControlsTest : public testing::Test {
           int n = 0;
           while (rx.recv())
             ++n;
-          if (fails) return etw::err(RecordingError{"logs"});
+          if (fails) return etw::err(RecordingError{"Disk full", "logs/log100.csv"});
           return "recorded " + std::to_string(n);
         });
     return RecordingTask{std::move(tx), std::move(task)};
@@ -74,40 +74,51 @@ TEST_F(ControlsTest, AResizeSetsTheSizeAndScale) {
   }
 }
 
-TEST_F(ControlsTest, ACloseRequestEndsTheOldestRecordingWithoutALogLine) {
-  Controls controls = make();
-  auto& main = std::get<MainPage>(controls.pages[kMainPageIndex]);
-  main.recording = true;
-  controls.recording = true;
-  controls.tasks.push_back(recording());
-  ASSERT_TRUE(controls.tasks.back().samples.send(60.0).ok());
-  const std::string log_before = etw::log_snapshot(*shared->sys_log);
+constexpr const char* kUnsaved =
+    "has failed to write a result file: \"logs/log100.csv\": Disk full\n";
 
-  controls.update(msg::EventOccurred{ui::CloseRequested{}});
-  EXPECT_FALSE(controls.recording);
-  EXPECT_TRUE(main.recording);  // only the panel's own flag is cleared
-  EXPECT_TRUE(controls.tasks.empty());
-  EXPECT_EQ(etw::log_snapshot(*shared->sys_log), log_before);
+// Only the console can still tell of a recording that could not save its values.
+TEST_F(ControlsTest, ACloseRequestEndsTheOldestRecordingWithoutALogLine) {
+  for (bool fails : {false, true}) {
+    Controls controls = make();
+    auto& main = std::get<MainPage>(controls.pages[kMainPageIndex]);
+    main.recording = true;
+    controls.recording = true;
+    controls.tasks.push_back(recording(fails));
+    ASSERT_TRUE(controls.tasks.back().samples.send(60.0).ok());
+    const std::string log_before = etw::log_snapshot(*shared->sys_log);
+
+    testing::internal::CaptureStderr();
+    controls.update(msg::EventOccurred{ui::CloseRequested{}});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), fails ? kUnsaved : "");
+    EXPECT_FALSE(controls.recording);
+    EXPECT_TRUE(main.recording);  // only the panel's own flag is cleared
+    EXPECT_TRUE(controls.tasks.empty());
+    EXPECT_EQ(etw::log_snapshot(*shared->sys_log), log_before);
+  }
 }
 
 TEST_F(ControlsTest, TeardownWaitsForEveryHeldRecording) {
   const struct {
     std::vector<bool> fails;
     std::string console;
+    std::string errors;
   } cases[] = {
-      {{}, "終了処理に入ります\n"},
-      {{false}, "終了処理に入ります\na task successfully completed!\n"},
-      {{true, false},
-       "終了処理に入ります\na task successfully completed!\n"},  // an error is dropped silently
+      {{}, "終了処理に入ります\n", ""},
+      {{false}, "終了処理に入ります\na task successfully completed!\n", ""},
+      {{true, false}, "終了処理に入ります\na task successfully completed!\n", kUnsaved},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     {
       Controls controls = make();
       for (bool fails : c.fails)
         controls.tasks.push_back(recording(fails));
     }
+    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console);
+    EXPECT_EQ(errors, c.errors);
   }
 }
 

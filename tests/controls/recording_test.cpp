@@ -1,14 +1,16 @@
-// Recordings and their result files: what is written, what is returned, and the failures that
-// must leave no result behind.
+// Recordings and their result files: what is written, what is returned, and what the failures
+// leave behind and say.
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +22,9 @@
 
 #include "../support/meeting_point.hpp"
 #include "../support/os_error_text.hpp"
+#ifndef _WIN32
+#include "../support/permission_bits.hpp"
+#endif
 #include "controls/quoted_text.hpp"
 #include "controls/recording.hpp"
 #include "controls/result_file.hpp"
@@ -247,8 +252,9 @@ TEST_F(RecordingTest, RecordingsEndingTogetherEachKeepTheirFile) {
 #ifndef _WIN32
 // POSIX failures: the file-size limit and a pipe that cannot be flushed.
 
-// A write cut short (here by the file-size limit) leaves no file that looks like a result.
-TEST_F(RecordingTest, AFailedWriteLeavesNoResult) {
+// A write cut short by the file-size limit keeps what was written, under the result's name,
+// and says that it is incomplete.
+TEST_F(RecordingTest, AWriteCutShortKeepsWhatWasWrittenAndSaysSo) {
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -261,8 +267,100 @@ TEST_F(RecordingTest, AFailedWriteLeavesNoResult) {
 
   ASSERT_FALSE(path.ok());
   EXPECT_EQ(path.error().text, "File too large");
-  EXPECT_TRUE(fs::is_directory("logs"));
-  EXPECT_TRUE(result_files().empty());
+  EXPECT_TRUE(path.error().incomplete);
+  EXPECT_EQ(path.error().path, fs::absolute("logs/log100.csv"));
+  EXPECT_EQ(result_files(), (std::vector<fs::path>{"logs/log100.csv"}));
+  EXPECT_EQ(read_file("logs/log100.csv"), std::string(16, '6'));
+}
+
+// A disk that is full after `room` more bytes.
+std::atomic<long> room{0};
+long full_disk_write(int fd, std::string_view bytes) {
+  const long left = room.load();
+  if (left <= 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const long n = system_write_some(fd, bytes.substr(0, static_cast<size_t>(left)));
+  if (n > 0) room -= n;
+  return n;
+}
+
+ResultFileCalls without_rename();
+
+// Where the values cannot be saved whole, the error names the folder or file and the system's
+// reason; a file that took part of them is kept, and the error says so. Nothing else is left.
+TEST_F(RecordingTest, AResultThatCannotBeSavedSaysWhereAndWhy) {
+  enum class Fault { LogsAPlainFile, LogsNotWritable, WorkDirNotWritable, FullDisk, FullNoRename };
+  const struct {
+    const char* name;
+    Fault fault;
+    long room;         // bytes the disk takes before it is full
+    const char* path;  // the error's, in the working folder; null: the kept temporary file
+    int code;
+    const char* kept;  // the one file in "logs" afterwards holds this; null: none is there
+  } cases[] = {
+      {"logs a plain file", Fault::LogsAPlainFile, 99, "logs/log100.csv", ENOTDIR, nullptr},
+      {"logs not writable", Fault::LogsNotWritable, 99, "logs/log100.csv", EACCES, nullptr},
+      {"working folder not writable", Fault::WorkDirNotWritable, 99, "logs", EACCES, nullptr},
+      {"full disk at once", Fault::FullDisk, 0, "logs/log100.csv", ENOSPC, nullptr},
+      {"full disk part way", Fault::FullDisk, 7, "logs/log100.csv", ENOSPC, "60.00,6"},
+      {"full disk part way, no rename", Fault::FullNoRename, 7, nullptr, ENOSPC, "60.00,6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("logs");
+    ResultFileCalls calls =
+        c.fault == Fault::FullNoRename ? without_rename() : system_result_file_calls();
+    calls.write_some = full_disk_write;
+    room = c.room;
+    const char* refused = nullptr;  // where the permission bits forbid making anything
+    if (c.fault == Fault::LogsAPlainFile) testing::write_file("logs", "not a folder");
+    if (c.fault == Fault::LogsNotWritable) {
+      fs::create_directory("logs");
+      fs::permissions("logs", fs::perms(0555));
+      refused = "logs/probe";
+    }
+    if (c.fault == Fault::WorkDirNotWritable) {
+      fs::permissions(".", fs::perms(0555));
+      refused = "probe";
+    }
+
+    std::optional<etw::Result<fs::path, RecordingError>> path;
+    {
+      testing::PermissionBitsHold bits;
+      if (refused == nullptr || ::mkdir(refused, 0700) != 0) {
+        path = write_result_file("60.00,61.00,62.00,", 100, calls);
+      }
+    }
+    fs::permissions(".", fs::perms(0755));
+    if (fs::is_directory("logs")) fs::permissions("logs", fs::perms(0755));
+    ASSERT_TRUE(path.has_value()) << "the permission bits do not hold";
+
+    ASSERT_FALSE(path->ok());
+    EXPECT_EQ(path->error().text, std::generic_category().message(c.code));
+    EXPECT_EQ(path->error().incomplete, c.kept != nullptr);
+    const auto files = result_files();
+    if (c.kept == nullptr) {
+      EXPECT_TRUE(files.empty());
+    } else {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(read_file(files[0]), c.kept);
+    }
+    if (c.path != nullptr) {
+      EXPECT_EQ(path->error().path, fs::absolute(c.path));
+      if (c.kept != nullptr) {
+        EXPECT_EQ(files, (std::vector<fs::path>{c.path}));
+      }
+    } else {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_TRUE(files[0].filename().string().starts_with(".log100.csv.")) << files[0];
+      EXPECT_EQ(path->error().path, fs::absolute(files[0]));
+    }
+    if (c.fault == Fault::LogsAPlainFile) {
+      EXPECT_EQ(read_file("logs"), "not a folder");
+    }
+  }
 }
 
 // File systems without the no-replace rename and without hard links: the rename fails, and the

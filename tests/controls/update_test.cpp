@@ -2,6 +2,10 @@
 // the choices and their refusals while recording, saving, and recordings from the record button.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <cmath>
@@ -210,14 +214,70 @@ TEST_F(UpdateTest, ACloseRequestWritesTheRecordingWithoutALogLine) {
   EXPECT_EQ(new_log(), "");
 }
 
-TEST_F(UpdateTest, ARecordingThatFailsIsDroppedWithoutALogLine) {
-  testing::write_file("logs", "a plain file\n");
-  controls.update(msg::Toggle{});
-  controls.update(msg::FrameTime{200'000.0});
-  controls.update(msg::Toggle{});
-  EXPECT_FALSE(controls.recording);
-  EXPECT_EQ(new_log(), "");
-  EXPECT_EQ(read_file("logs"), "a plain file\n");
+// The text with the seconds of a result file's name ("log1700000000.csv") as "log<s>.csv".
+std::string without_seconds(std::string text) {
+  for (size_t at = text.find("log"); at != std::string::npos; at = text.find("log", at + 1)) {
+    const size_t digits = text.find_first_not_of("0123456789", at + 3);
+    if (digits > at + 3 && text.compare(digits, 4, ".csv") == 0)
+      text.replace(at + 3, digits - at - 3, "<s>");
+  }
+  return text;
+}
+
+// A recording whose values cannot be saved whole says so in the system log and on the console,
+// with the path and the system's reason; what was written stays.
+TEST_F(UpdateTest, ARecordingThatCannotBeSavedSaysWhereAndWhy) {
+  const std::string result = quoted_text((fs::absolute("logs") / "log<s>.csv").string());
+  {
+    SCOPED_TRACE("logs a plain file");
+    testing::write_file("logs", "a plain file\n");
+    controls.update(msg::Toggle{});
+    controls.update(msg::FrameTime{200'000.0});
+    ::testing::internal::CaptureStderr();
+    controls.update(msg::Toggle{});
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(controls.recording);
+    const std::string why = testing_support::os_error_text(ENOTDIR, 3 /* path not found */);
+    EXPECT_EQ(without_seconds(new_log()),
+              "ファイルへの書き出しに失敗しました: " + result + ": " + why + "\n");
+    EXPECT_EQ(without_seconds(console),
+              "has failed to write a result file: " + result + ": " + why + "\n");
+    EXPECT_EQ(read_file("logs"), "a plain file\n");
+    fs::remove("logs");
+  }
+#ifndef _WIN32
+  {
+    SCOPED_TRACE("a write cut short by the file-size limit");
+    controls.update(msg::Toggle{});
+    std::string values;
+    for (int i = 0; i < 100; ++i) {
+      controls.update(msg::FrameTime{200'000.0});
+      values += "50.00,";
+    }
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 300;  // more than the captured console line needs, less than the values
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    controls.update(msg::Toggle{});
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(without_seconds(new_log()),
+              "ファイルへの書き出しが途中で失敗しました。不完全なファイルです: " + result +
+                  ": File too large\n");
+    EXPECT_EQ(without_seconds(console),
+              "has written an incomplete result file: " + result + ": File too large\n");
+    const auto files = result_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(read_file(files[0]), "\xEF\xBB\xBF" + values.substr(0, 297));
+  }
+#endif
 }
 
 // ---- thresholds ---------------------------------------------------------------------------

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 16> kPageTexts{"記録中",
                                                       "数値を入力して下さい",
                                                       "UTF-8N d3d9 dxgkrnl dxgi default"};
 
-constexpr std::array<std::string_view, 39> kLogTexts{
+constexpr std::array<std::string_view, 41> kLogTexts{
     "失敗しました: ",
     "正常に行えました",
     "を正常に有効にしました",
@@ -49,6 +49,8 @@ constexpr std::array<std::string_view, 39> kLogTexts{
     "を選択しました",
     "を送信しました",
     "ファイルへの書き出しを完了しました。",
+    "ファイルへの書き出しに失敗しました: ",
+    "ファイルへの書き出しが途中で失敗しました。不完全なファイルです: ",
     "上位閾値を",
     "下位閾値を",
     "他のsessionを正常に終了しました()",
