@@ -8,7 +8,8 @@ endif()
 add_executable(fuzz_read_config
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_read_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/settings/io_toml.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/settings/config_file_posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/settings/config_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/runtime/whole_file_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/settings/settings.cpp
 )
 target_include_directories(fuzz_read_config PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)

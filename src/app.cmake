@@ -14,14 +14,14 @@ target_include_directories(velmora_app_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(velmora_app_core PUBLIC etw velmora_runtime Threads::Threads)
 if(WIN32)
   target_sources(velmora_app_core PRIVATE
-    app/close/outside_close_win.cpp app/close/syslog_file_win.cpp app/startup/own_console_win.cpp
+    app/close/outside_close_win.cpp app/startup/own_console_win.cpp
     app/startup/session_guid_win.cpp app/threads/precise_sleep_win.cpp)
   target_link_libraries(velmora_app_core PRIVATE winmm rpcrt4)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
   target_sources(velmora_app_core PRIVATE
-    app/close/outside_close_posix.cpp app/close/syslog_file_posix.cpp
+    app/close/outside_close_posix.cpp
     app/startup/own_console_posix.cpp app/startup/session_guid_posix.cpp
     app/threads/precise_sleep_posix.cpp)
   target_link_libraries(velmora_app_core PRIVATE PkgConfig::UUID)

@@ -23,8 +23,9 @@ inline const std::string& display(const ConfigError& e) {
 template <class T>
 using ConfigResult = etw::Result<T, ConfigError>;
 
-// Reads "config.toml". Fails when the file is missing, unreadable, not UTF-8 or not TOML;
-// values of the wrong type or out of range only fall back to their defaults.
+// Reads "config.toml". Fails when the file is missing, unreadable, not a regular file (a FIFO or
+// a device is never opened in a way that waits or reads forever), not UTF-8 or not TOML; values
+// of the wrong type or out of range only fall back to their defaults.
 ConfigResult<Settings> read_config();
 // The parsing half of read_config, on text already read.
 ConfigResult<Settings> parse_config(std::string_view text);
@@ -36,9 +37,10 @@ Settings load_settings(const etw::SysLog& log);
 std::string config_text(const Settings& settings);
 // Replaces "config.toml" with config_text(settings). The new text goes to a temporary file
 // beside the target first, which then takes the target's name in one step (rename(2);
-// MoveFileExW on Windows), so a failed save leaves the old file whole. A read-only file is not
-// replaced. On POSIX systems a symbolic link is followed and its target replaced, and only where
-// the folder refuses the temporary file is a writable file written in place.
+// MoveFileExW on Windows), so a failed save leaves the old file whole. A read-only file and one
+// that is not a regular file are not replaced. On POSIX systems a symbolic link is followed and its
+// target replaced, and only where the folder refuses the temporary file is a writable file written
+// in place.
 etw::Result<void, ConfigError> write_config(const Settings& settings);
 
 }  // namespace velmora

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 
+#include "../support/os_error_text.hpp"
 #include "app/startup/session_guid.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace velmora {
 namespace {
@@ -44,9 +52,69 @@ TEST_F(SysLogFile, WritesTheLogByteForByteOverAnOlderFile) {
 
 TEST_F(SysLogFile, AFileThatCannotBeCreatedIsReportedAndSkipped) {
   etw::log_line(*log, "pass10: etwを正常に終了しました。");
+  const std::string path = (dir / "missing" / "syslog.txt").string();
   testing::internal::CaptureStderr();
-  write_syslog(log, (dir / "missing" / "syslog.txt").string());
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
+  write_syslog(log, path);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "cannot write " + path + ": " +
+                testing_support::os_error_text(ENOENT, 3 /* path not found */) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// A write that the file system refuses part-way: a stand-in for the system's write takes the
+// bytes there is room for and then fails as on a full disk.
+size_t g_room = 0;
+long write_into_small_disk(os::NativeFile file, std::string_view bytes) {
+  if (g_room == 0) {
+#ifdef _WIN32
+    SetLastError(ERROR_DISK_FULL);
+#else
+    errno = ENOSPC;
+#endif
+    return -1;
+  }
+  const long n = os::system_file_write_calls().write_some(file, bytes.substr(0, g_room));
+  if (n > 0) g_room -= static_cast<size_t>(n);
+  return n;
+}
+
+// The earlier file stays whole where the new one cannot be written or must not replace it;
+// the error stream names the file and the system's reason, and no temporary file is left.
+TEST_F(SysLogFile, AnEarlierFileStaysWholeWhenTheNewOneCannotBeSaved) {
+  const struct {
+    const char* label;
+    bool read_only;
+    size_t room;  // bytes the disk takes
+    std::string reason;
+  } cases[] = {
+      {"a full disk", false, 4'096, testing_support::os_error_text(ENOSPC, 112 /* disk full */)},
+      {"a read-only file", true, 1 << 20,
+       testing_support::os_error_text(EACCES, 5 /* access denied */)},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir / "syslog.txt";
+    std::string earlier;
+    for (int i = 0; earlier.size() < 5'000; ++i)
+      earlier += "line " + std::to_string(i) + "\n";
+    std::ofstream(path, std::ios::binary) << earlier;
+    if (c.read_only) std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    for (int i = 0; i < 200; ++i)
+      etw::log_line(*log, "pass10: etwを正常に終了しました。");
+
+    g_room = c.room;
+    testing::internal::CaptureStderr();
+    write_syslog(log, path.string(), {.write_some = write_into_small_disk});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot write " + path.string() + ": " + c.reason + "\n")
+        << c.label;
+    EXPECT_EQ(read_all(path), earlier) << c.label;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.label << ": a temporary file is left";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    std::filesystem::remove(path);
+  }
 }
 
 TEST(SessionGuid, IsAFreshVersion4Uuid) {

@@ -1,0 +1,97 @@
+// "syslog.txt" where a POSIX file system puts something other than a regular file in its place,
+// and where it is a link. Each save runs in a child process under a time limit, since a wrong
+// one would wait for a FIFO's reader for good.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "../support/fresh_dir.hpp"
+#include "../support/in_child.hpp"
+#include "../support/os_error_text.hpp"
+#include "../support/socket_file.hpp"
+#include "app/close/syslog_file.hpp"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SysLogFileKind : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    dir_ = testing::make_fresh_dir("velmora-syslog");
+    fs::current_path(dir_);
+    etw::log_line(*log, "pass10: etwを正常に終了しました。");
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  // What the error stream got from one save in a child process.
+  std::string save_in_child() {
+    return testing_support::in_child_within(20, [&] {
+      ::testing::internal::CaptureStderr();
+      write_syslog(log);
+      return ::testing::internal::GetCapturedStderr();
+    });
+  }
+
+  etw::SysLog log = etw::make_sys_log();
+
+ private:
+  fs::path previous_;
+  fs::path dir_;
+};
+
+TEST_F(SysLogFileKind, ANonRegularFileIsReportedAndKept) {
+  const struct {
+    const char* label;
+    std::function<bool()> make;
+    const char* kept;  // the path whose kind must stay
+    fs::file_type kind;
+    std::string reason;
+  } cases[] = {
+      {"a FIFO", [] { return ::mkfifo("syslog.txt", 0644) == 0; }, "syslog.txt",
+       fs::file_type::fifo, "Is a FIFO, not a regular file"},
+      {"a link to a FIFO",
+       [] { return ::mkfifo("pipe", 0644) == 0 && ::symlink("pipe", "syslog.txt") == 0; }, "pipe",
+       fs::file_type::fifo, "Is a FIFO, not a regular file"},
+      {"a socket", [] { return testing_support::make_socket_file("syslog.txt"); }, "syslog.txt",
+       fs::file_type::socket, "Is a socket, not a regular file"},
+      {"a folder", [] { return fs::create_directory("syslog.txt"); }, "syslog.txt",
+       fs::file_type::directory, testing_support::os_error_text(EISDIR, 5)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.make()) << c.label;
+    EXPECT_EQ(save_in_child(), "cannot write syslog.txt: " + c.reason + "\n") << c.label;
+    EXPECT_EQ(fs::symlink_status(c.kept).type(), c.kind) << c.label;
+    for (const auto& e : fs::directory_iterator("."))
+      fs::remove_all(e.path());
+  }
+}
+
+TEST_F(SysLogFileKind, ALinkStaysALinkAndItsTargetTakesTheLog) {
+  fs::create_directory("logs");
+  std::ofstream("logs/real.txt") << "earlier\n";
+  fs::create_symlink("logs/real.txt", "syslog.txt");
+  EXPECT_EQ(save_in_child(), "");
+  EXPECT_TRUE(fs::is_symlink("syslog.txt"));
+  std::ifstream in("logs/real.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "pass10: etwを正常に終了しました。\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("logs"), fs::directory_iterator()), 1)
+      << "a temporary file is left";
+}
+
+}  // namespace
+}  // namespace velmora
