@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,6 +206,13 @@ TEST(UiFont, ShownTextsBakeTheCharactersTheFontHasAndTheAtlasLacks) {
     page.show(context, c.lines);
     EXPECT_EQ(context.atlas_generation(), drawn);
   }
+}
+
+// An atlas that would not fit even with the characters it starts with is refused.
+TEST(UiFont, AContextRefusesAnAtlasLargerThanTheTextureLimit) {
+  ui::Settings settings;  // sizes 10, 20 and 40
+  settings.max_atlas_dimension = 256;
+  EXPECT_THROW(ui::Context{settings}, std::runtime_error);
 }
 
 // A flood of distinct kanji: the atlas takes as many as its largest texture holds at the sizes

@@ -17,7 +17,7 @@ namespace velmora::ui {
 
 struct BakedAtlas {
   std::unique_ptr<ImFontAtlas> atlas;
-  std::vector<ImWchar> ranges;                      // the atlas's font configs point into it
+  std::vector<ImWchar> ranges;                   // the atlas's font configs point into it
   std::vector<std::pair<float, ImFont*>> fonts;  // by baked size, ascending
 };
 
