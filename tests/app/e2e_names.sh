@@ -57,7 +57,8 @@ fits_better() {
 }
 
 click 225 113 # "Config", bottom right
-wait_until 10 shows config dark $PROGRAM_BOX || fail "a click on Config did not show Config"
+# The program list's box as wide as its shortest label makes it (the label "0" at first).
+wait_until 10 shows config dark 40 10 58 28 || fail "a click on Config did not show Config"
 click 100 34 # the program list
 shot config_list || fail "no screenshot config_list"
 # Read over the desktop's plain grey (the backdrop of the SysLog page is a screenshot, below);
