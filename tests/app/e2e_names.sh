@@ -13,6 +13,7 @@ set -euo pipefail
 VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4 SHOWS_TEXT=$5 SHOTS=${6:-}
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/window_lib.sh"
+source "$(dirname "$0")/text_lib.sh"
 SHOT_PREFIX=names_
 export XENV_DESKTOP=grey
 e2e_setup
@@ -33,29 +34,6 @@ geometry "$window" || fail "xwininfo gave no geometry for $window"
 wait_until 30 grep -q '^"CurrentSession"$' "$WORK/app.out" || fail "the session did not start"
 sleep 1 # both present from the start: by now the capture has named them
 
-# shown_in SHOT LINE...: whether the screenshot SHOT shows every LINE (white, at size 10) over
-# the backdrop; the tool's report in SHOT.shown.
-shown_in() {
-  local shot=$1
-  shift
-  within 120 "$SHOWS_TEXT" "$WORK/$shot.ppm" "$WORK/backdrop.ppm" 10 "$@" >"$WORK/$shot.shown"
-}
-# error_of SHOT LINE: the reader's error for LINE at its best place in SHOT (shown or not).
-error_of() {
-  shown_in "$1" "$2" || true
-  sed -nE 's/^(not )?shown \(error ([0-9.e-]+),.*/\2/p' "$WORK/$1.shown"
-}
-# fits_better SHOT LINE: LINE's error in SHOT is below 0.7 times that of LINE with every letter
-# outside ASCII drawn as "?".
-fits_better() {
-  local marked own other
-  marked=$(LC_ALL=C.UTF-8 sed -E 's/[^ -~]/?/g' <<<"$2")
-  own=$(error_of "$1" "$2")
-  other=$(error_of "$1" "$marked")
-  echo "\"$2\": error $own; \"$marked\": error $other"
-  awk -v a="$own" -v b="$other" 'BEGIN { exit !(a != "" && b != "" && a < 0.7 * b) }'
-}
-
 click 225 113 # "Config", bottom right
 # The program list's box as wide as its shortest label makes it (the label "0" at first).
 wait_until 10 shows config dark 40 10 58 28 || fail "a click on Config did not show Config"
@@ -72,8 +50,7 @@ for line in "$kanji_line" "$cyrillic_line"; do
     fail "the open program list does not show \"$line\": $(cat "$WORK/fits.out")"
   echo "Config list: $(cat "$WORK/fits.out")"
 done
-shown_in config_list "$kanji_line" || true
-row_y=$(sed -nE "s/^.*shown \(.*, at [0-9]+,([0-9]+)\): $kanji_line\$/\1/p" "$WORK/config_list.shown")
+read -r _ row_y <<<"$(place_of config_list "$kanji_line")"
 [ -n "$row_y" ] || fail "no place for \"$kanji_line\" in: $(cat "$WORK/config_list.shown")"
 click 100 $((row_y + 5)) # the kanji program's row
 click 10 113              # "Main", bottom left

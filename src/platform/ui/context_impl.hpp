@@ -22,8 +22,8 @@ struct Context::Impl {
   std::unique_ptr<FontFace> face;
   BakedAtlas baked;
   ImGuiContext* imgui = nullptr;
-  ImFontGlyphRangesBuilder
-      in_atlas;  // the characters the atlas was baked with (the font may lack some)
+  // The characters the atlas was baked with (the font may lack some of them).
+  ImFontGlyphRangesBuilder in_atlas;
   AtlasImage image;
   std::uint64_t generation = 0;
   bool atlas_full = false;
