@@ -7,14 +7,20 @@
 # rows (grey text over their box, which the reader does not match exactly even for plain ASCII)
 # must fit each label far better than the same label with its names' letters drawn as the
 # missing-glyph mark "?".
-#   e2e_names.sh VELMORA SEND_CLOSE XENV EMITTER SHOWS_TEXT [SHOTS]
-# With SHOTS (a folder) the screenshots are kept there.
+#   e2e_names.sh VELMORA SEND_CLOSE XENV EMITTER SHOWS_TEXT vulkan|dx11 [SHOTS]
+# on the given back end (dx11: OpenGL ES here). With SHOTS (a folder) the screenshots are kept
+# there.
 set -euo pipefail
-VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4 SHOWS_TEXT=$5 SHOTS=${6:-}
+VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4 SHOWS_TEXT=$5 API=$6 SHOTS=${7:-}
+case $API in
+  vulkan) WORD=Vulkan ;;
+  dx11) WORD=Dx11 ;;
+  *) echo "e2e_names.sh: no back end $API" >&2; exit 2 ;;
+esac
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/text_lib.sh"
-SHOT_PREFIX=names_
+SHOT_PREFIX=names_${API}_
 export XENV_DESKTOP=grey
 e2e_setup
 
@@ -27,6 +33,8 @@ for name in "$KANJI" "$CYRILLIC"; do
   pid_of[$name]=$!
   PIDS="${PIDS:-} $!"
 done
+mkdir -p "$WORK/app"
+printf '[graphics]\napi = "%s"\n' "$API" >"$WORK/app/config.toml"
 start_program app
 wait_until 30 window_of "$PID" || fail "no window within 30 s"
 window=$(window_of "$PID")
@@ -66,6 +74,7 @@ wait_exit "$PID" 20 || status=$?
 [ "$status" = 0 ] || fail "exit status $status"
 log="$WORK/app/syslog.txt"
 grep -Fxq "${KANJI}を測定します" "$log" || fail "syslog.txt does not say ${KANJI}を測定します"
+grep -qx "backend API: $WORD" "$log" || fail "not on $WORD: $(grep -m1 '^backend API: ' "$log")"
 
 # The place without the window, then each line again over it.
 sleep 0.5
@@ -80,5 +89,5 @@ for other in "??.exeを測定します" "神原.exeを測定します"; do
     fail "the SysLog page seems to show a line it does not: $(cat "$WORK/syslog.shown")"
   fi
 done
-echo "e2e names: ok (the list shows \"$kanji_line\" and \"$cyrillic_line\"; SysLog shows" \
+echo "e2e names ($API): ok (the list shows \"$kanji_line\" and \"$cyrillic_line\"; SysLog shows" \
   "\"${KANJI}を測定します\")"
