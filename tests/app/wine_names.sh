@@ -8,12 +8,13 @@
 #    toolkit draws it from an atlas baked with its characters from the start.
 #   wine_names.sh BIN_DIR LINUX_BUILD XENV [SHOTS]
 # BIN_DIR holds velmora_scripted.exe, idle_process.exe and the DLLs; LINUX_BUILD the Linux helpers
-# (send_close_request, shows_text); with SHOTS (a folder) the screenshots are kept there. Runs in
-# the Wine prefix of VELMORA_WINEPREFIX (see tests/support/wine_run.sh).
+# (send_close_request, read_shown_values, shows_text); with SHOTS (a folder) the screenshots are
+# kept there. Runs in the Wine prefix of VELMORA_WINEPREFIX (see tests/support/wine_run.sh).
 set -euo pipefail
 BIN=$1 LINUX=$2 XENV=$3 SHOTS=${4:-}
 SEND_CLOSE=$LINUX/tests/app/send_close_request
 SHOWS_TEXT=$LINUX/tests/app/shows_text
+READ_VALUES=$LINUX/tests/app/read_shown_values
 WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/window_lib.sh"
