@@ -70,6 +70,8 @@ limit 400 "Wine page clicks (tests/app/wine_pages.sh): the window, its pages and
   bash "$ROOT/tests/app/wine_pages.sh" "$ROOT/build-win/bin" "$ROOT/build" "$XENV"
 limit 400 "Wine process names (tests/app/wine_process_names.sh): real children named, chosen, pruned" \
   bash "$ROOT/tests/app/wine_process_names.sh" "$ROOT/build-win/bin" "$ROOT/build" "$XENV"
+limit 400 "Wine names in kanji and Cyrillic (tests/app/wine_names.sh): listed and logged whole" \
+  bash "$ROOT/tests/app/wine_names.sh" "$ROOT/build-win/bin" "$ROOT/build" "$XENV"
 limit 300 "Wine minimised window (tests/app/minimized.sh): nothing drawn, then Main again" \
   bash "$ROOT/tests/app/minimized.sh" "$ROOT/build-win/bin/velmora_scripted.exe" "$ROOT/build" "$XENV"
 took "smoke runs, page clicks, process names, minimised"

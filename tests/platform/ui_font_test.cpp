@@ -1,14 +1,18 @@
 // The embedded font and the glyphs baked from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ui/context.hpp"
 #include "platform/ui/font.hpp"
+#include "platform/ui/program.hpp"
 
 namespace ui = velmora::ui;
 
@@ -65,6 +69,62 @@ ui::Settings one_size() {
   return s;
 }
 
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The CJK ideographs from `first` on, `count` code points (the font has about half of them),
+// in lines of 40.
+std::string ideographs(char32_t first, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += utf8(first + static_cast<char32_t>(i));
+    if (i % 40 == 39) text += "\n";
+  }
+  return text;
+}
+
+// A page of white texts; a message puts others in their place.
+struct Texts {
+  using Message = std::vector<std::string>;
+  std::vector<std::string> lines;
+  ui::Command update(Message next) {
+    lines = std::move(next);
+    return ui::Command::none();
+  }
+  ui::Element<Message> view() {
+    ui::Column<Message> column;
+    for (const std::string& line : lines)
+      column.push(ui::Text(line).size(10).color(ui::Color::white()));
+    return column;
+  }
+};
+
+struct Page {
+  ui::Debug debug;
+  ui::ProgramState<Texts> state;
+  Page(ui::Context& context, std::vector<std::string> lines)
+      : state(Texts{std::move(lines)}, {240.0F, 120.0F}, {-1.0F, -1.0F}, context, debug) {}
+  void show(ui::Context& context, std::vector<std::string> lines) {
+    state.queue_message(std::move(lines));
+    update(context);
+  }
+  void update(ui::Context& context) {
+    (void)state.update({240.0F, 120.0F}, {-1.0F, -1.0F}, context, ui::Clipboard{}, debug);
+  }
+};
+
 }  // namespace
 
 TEST(UiFont, EmbedsTheWholeFontFile) {
@@ -108,4 +168,73 @@ TEST(UiFont, AtlasIsBakedForEverySizeWithinTheTextureLimit) {
   EXPECT_LE(atlas.width, 8192U);
   EXPECT_LE(atlas.height, 8192U);
   EXPECT_EQ(atlas.alpha.size(), std::size_t{atlas.width} * atlas.height);
+}
+
+// Texts drawn with characters outside the atlas: the atlas gains those the font has (at once,
+// in one rebuild for the whole page), before the page is drawn; the others stay the font's
+// missing-glyph mark. Drawing the same page again rebuilds nothing.
+TEST(UiFont, ShownTextsBakeTheCharactersTheFontHasAndTheAtlasLacks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int rebuilds;
+    std::vector<char32_t> lacking;  // in the font, so in the atlas
+  };
+  const Case cases[] = {
+      {"names and a system error in kanji",
+       {"2377 原神.exe", "4242 Игра.exe", "アクセスが拒否されました。", "原神.exeを測定します"},
+       1,
+       {}},
+      {"characters baked from the start", {"ゲーム.exe", "SysLog: Café"}, 0, {}},
+      {"a character the font lacks", {"ก.exe"}, 0, {U'ก'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Context context(one_size());
+    const std::uint64_t start = context.atlas_generation();
+    Page page(context, c.lines);
+    EXPECT_EQ(context.atlas_generation() - start, std::uint64_t(c.rebuilds));
+    for (const std::string& line : c.lines) {
+      for (char32_t cp : code_points(line)) {
+        const bool lacking = std::find(c.lacking.begin(), c.lacking.end(), cp) != c.lacking.end();
+        EXPECT_EQ(context.has_glyph(cp), !lacking)
+            << line << " U+" << std::hex << static_cast<unsigned>(cp);
+      }
+    }
+    const std::uint64_t drawn = context.atlas_generation();
+    page.update(context);  // nothing queued: drawn again as it is
+    page.show(context, c.lines);
+    EXPECT_EQ(context.atlas_generation(), drawn);
+  }
+}
+
+// An atlas that would not fit even with the characters it starts with is refused.
+TEST(UiFont, AContextRefusesAnAtlasLargerThanTheTextureLimit) {
+  ui::Settings settings;  // sizes 10, 20 and 40
+  settings.max_atlas_dimension = 256;
+  EXPECT_THROW(ui::Context{settings}, std::runtime_error);
+}
+
+// A flood of distinct kanji: the atlas takes as many as its largest texture holds at the sizes
+// in use, then stays as it is; later characters are drawn as the missing-glyph mark.
+TEST(UiFont, AtlasGrowsWithinTheTextureLimitAndThenStays) {
+  ui::Settings settings;  // sizes 10, 20 and 40
+  settings.max_atlas_dimension = 2048;
+  ui::Context context(settings);
+  Page page(context, {ideographs(0x4E00, 20000)});
+  const ui::AtlasImage atlas = context.atlas();
+  EXPECT_LE(atlas.width, 2048U);
+  EXPECT_LE(atlas.height, 2048U);
+  EXPECT_EQ(atlas.alpha.size(), std::size_t{atlas.width} * atlas.height);
+  EXPECT_TRUE(context.has_glyph(U'一'));   // U+4E00, the first of them
+  EXPECT_FALSE(context.has_glyph(U'龍'));  // U+9F8D, near the last
+  const std::uint64_t full = context.atlas_generation();
+  page.show(context, {"原神.exe", ideographs(0x9000, 500)});
+  EXPECT_EQ(context.atlas_generation(), full);
+  EXPECT_FALSE(context.has_glyph(U'神'));
+  // Both are the font's: an atlas with room bakes them.
+  ui::Context roomy(settings);
+  Page other(roomy, {"神龍"});
+  EXPECT_TRUE(roomy.has_glyph(U'神'));
+  EXPECT_TRUE(roomy.has_glyph(U'龍'));
 }

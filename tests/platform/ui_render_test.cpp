@@ -213,7 +213,9 @@ TEST_P(UiRenderer, EachDrawShowsItsOwnPrimitiveAndSaysWhenItWouldRepeatTheLast) 
                            Step{"recoloured", recoloured}, Step{"panel", panel}}) {
     const gpu::Pixels drawn = draw(renderer, target, viewport, clear, step.primitive);
     EXPECT_TRUE(renderer.draws_same(viewport, step.primitive, {})) << step.name;
+    // A fresh renderer whose atlas has grown by the panel's characters, as the first one's has.
     ui::Renderer fresh(gpu_->device, GetParam().format);
+    ui::ProgramState<Panel> baking(Panel{}, viewport.logical_size(), {-1, -1}, fresh, debug);
     EXPECT_EQ(drawn.bytes, draw(fresh, target, viewport, clear, step.primitive).bytes) << step.name;
   }
   EXPECT_NE(draw(renderer, target, viewport, clear, moved).bytes, first.bytes);

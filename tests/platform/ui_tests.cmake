@@ -21,3 +21,9 @@ velmora_gpu_test(NAME ui_render_gles COMMAND ui_render_test --gtest_filter=*/Gle
 add_executable(ui_layout_test ui_layout_test.cpp)
 target_link_libraries(ui_layout_test PRIVATE velmora_ui GTest::gtest_main)
 gtest_discover_tests(ui_layout_test)
+
+# The font atlas growing by the characters of drawn texts, one back end a process.
+add_executable(ui_atlas_growth_test ui_atlas_growth_test.cpp)
+target_link_libraries(ui_atlas_growth_test PRIVATE velmora_ui GTest::gtest_main)
+velmora_gpu_test(NAME ui_atlas_growth_vulkan COMMAND ui_atlas_growth_test --gtest_filter=*/Vulkan)
+velmora_gpu_test(NAME ui_atlas_growth_gles COMMAND ui_atlas_growth_test --gtest_filter=*/Gles GLES)

@@ -1,4 +1,5 @@
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,16 +14,17 @@ namespace {
 
 // Always baked, besides the registered texts: Latin-1, general punctuation (dashes, quotes,
 // ellipsis), the arrows and shapes some labels use, and the Japanese punctuation, kana and
-// full-width forms. Kanji are many and large: only those of the registered texts are baked.
+// full-width forms. Kanji are many and large: those of the registered texts are baked from the
+// start, every other one when a text first needs it.
 constexpr ImWchar base_ranges[] = {0x0020, 0x00FF, 0x2010, 0x205E, 0x2190, 0x21FF, 0x25A0,
                                    0x25FF, 0x3000, 0x30FF, 0xFF00, 0xFFEF, 0};
 
-void build_ranges(ImVector<ImWchar>& ranges) {
+ImFontGlyphRangesBuilder initial_characters() {
   ImFontGlyphRangesBuilder builder;
   builder.AddRanges(base_ranges);
   const std::string registered = registered_glyphs();
   builder.AddText(registered.data(), registered.data() + registered.size());
-  builder.BuildRanges(&ranges);
+  return builder;
 }
 
 }  // namespace
@@ -32,11 +34,46 @@ ImU32 to_imgui(const Color& color) {
 }
 
 std::pair<ImFont*, float> Context::Impl::font_for(float size) const {
-  for (const auto& [baked, font] : fonts) {
-    if (baked >= size) return {font, size / baked};
+  for (const auto& [baked_size, font] : baked.fonts) {
+    if (baked_size >= size) return {font, size / baked_size};
   }
-  const auto& [baked, font] = fonts.back();
-  return {font, size / baked};
+  const auto& [baked_size, font] = baked.fonts.back();
+  return {font, size / baked_size};
+}
+
+void Context::Impl::note_text(std::string_view text) const {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    // Printable ASCII is always baked; control characters are not drawn.
+    if (static_cast<unsigned char>(*at) < 0x80) {
+      ++at;
+      continue;
+    }
+    unsigned int c = 0;
+    at += ImTextCharFromUtf8(&c, at, end);
+    if (c > IM_UNICODE_CODEPOINT_MAX || met.GetBit(c)) continue;
+    met.SetBit(c);
+    const auto character = static_cast<ImWchar>(c);
+    if (!in_atlas.GetBit(c) && !atlas_full && face->has(character)) wanted.push_back(character);
+  }
+}
+
+void Context::Impl::install(BakedAtlas next) {
+  baked = std::move(next);
+  ImFontAtlas& atlas = *baked.atlas;
+  image = {static_cast<std::uint32_t>(atlas.TexWidth),
+           static_cast<std::uint32_t>(atlas.TexHeight),
+           {atlas.TexPixelsAlpha8,
+            static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(atlas.TexHeight)}};
+  ++generation;
+  if (imgui == nullptr) return;
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(imgui);
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts = &atlas;
+  io.FontDefault = font_for(settings.default_text_size).first;
+  ImGui::SetCurrentContext(previous);
 }
 
 Context::Context(const Settings& settings) : impl_(std::make_unique<Impl>()) {
@@ -45,40 +82,18 @@ Context::Context(const Settings& settings) : impl_(std::make_unique<Impl>()) {
   if (impl.settings.font.sizes.empty())
     impl.settings.font.sizes = {impl.settings.default_text_size};
   std::sort(impl.settings.font.sizes.begin(), impl.settings.font.sizes.end());
-  std::span<const std::byte> bytes = impl.settings.font.bytes;
-  if (bytes.empty()) bytes = embedded_font();
+  impl.font_bytes = impl.settings.font.bytes;
+  if (impl.font_bytes.empty()) impl.font_bytes = embedded_font();
+  impl.face = std::make_unique<FontFace>(impl.font_bytes);
 
-  impl.atlas.Flags |= ImFontAtlasFlags_NoMouseCursors;
-  build_ranges(impl.ranges);
-  for (float size : impl.settings.font.sizes) {
-    ImFontConfig config;
-    // Handed over as the atlas's own, the bytes are not copied (one copy of the whole font per
-    // size otherwise); taken back at once below, so that the atlas never frees them.
-    config.FontDataOwnedByAtlas = true;
-    config.OversampleH = 1;
-    config.OversampleV = 1;
-    config.PixelSnapH = true;
-    // The library only reads the data.
-    void* data = const_cast<std::byte*>(bytes.data());
-    ImFont* font = impl.atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size,
-                                                   &config, impl.ranges.Data);
-    for (ImFontConfig& added : impl.atlas.ConfigData)
-      added.FontDataOwnedByAtlas = false;
-    if (font == nullptr) throw std::runtime_error("the user-interface font cannot be read");
-    impl.fonts.emplace_back(size, font);
-  }
-  unsigned char* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  impl.atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
-  if (pixels == nullptr) throw std::runtime_error("the font atlas cannot be built");
-  impl.image = {static_cast<std::uint32_t>(width),
-                static_cast<std::uint32_t>(height),
-                {pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)}};
-  impl.atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+  impl.in_atlas = initial_characters();
+  auto first = bake_atlas(impl.font_bytes, impl.settings.font.sizes, impl.in_atlas,
+                          impl.settings.max_atlas_dimension);
+  if (!first) throw std::runtime_error("the font atlas is larger than the GPU's textures");
+  impl.install(std::move(*first));
 
   ImGuiContext* previous = ImGui::GetCurrentContext();
-  impl.imgui = ImGui::CreateContext(&impl.atlas);
+  impl.imgui = ImGui::CreateContext(impl.baked.atlas.get());
   ImGui::SetCurrentContext(impl.imgui);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
@@ -116,10 +131,44 @@ const Settings& Context::settings() const {
 AtlasImage Context::atlas() const {
   return impl_->image;
 }
+std::uint64_t Context::atlas_generation() const {
+  return impl_->generation;
+}
+
+bool Context::bake_shown_glyphs() {
+  Impl& impl = *impl_;
+  if (impl.wanted.empty()) return false;
+  std::vector<ImWchar> wanted;
+  wanted.swap(impl.wanted);
+  // As many as the largest texture has room for, in the order they were met.
+  const std::vector<float>& sizes = impl.settings.font.sizes;
+  const double room = usable_area(impl.settings.max_atlas_dimension);
+  double area = glyph_area(*impl.baked.atlas);
+  ImFontGlyphRangesBuilder next = impl.in_atlas;
+  bool added = false;
+  for (ImWchar c : wanted) {
+    area += impl.face->glyph_area(c, sizes);
+    if (area > room) {
+      impl.atlas_full = true;
+      break;
+    }
+    next.AddChar(c);
+    added = true;
+  }
+  if (!added) return false;
+  auto baked = bake_atlas(impl.font_bytes, sizes, next, impl.settings.max_atlas_dimension);
+  if (!baked) {  // packed less tightly than reckoned: the atlas stays as it is
+    impl.atlas_full = true;
+    return false;
+  }
+  impl.in_atlas = next;
+  impl.install(std::move(*baked));
+  return true;
+}
 
 bool Context::has_glyph(char32_t code_point) const {
   if (code_point > 0xFFFF) return false;  // the library is built for 16-bit characters
-  for (const auto& [size, font] : impl_->fonts) {
+  for (const auto& [size, font] : impl_->baked.fonts) {
     const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(code_point));
     if (glyph == nullptr) return false;
   }
@@ -148,6 +197,7 @@ namespace detail {
 
 Size measure_text(const Context& context, std::string_view text, float size, float wrap_width) {
   if (size <= 0.0F) return {0.0F, 0.0F};
+  context.impl().note_text(text);
   const auto [font, scale] = context.impl().font_for(size);
   (void)scale;
   const float wrap = std::isfinite(wrap_width) && wrap_width > 0.0F ? wrap_width : 0.0F;

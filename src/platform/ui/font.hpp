@@ -13,9 +13,9 @@ namespace velmora::ui {
 std::span<const std::byte> embedded_font();
 
 // Registers text the user interface shows, so that its characters are baked into the font
-// atlas besides Latin-1, punctuation and kana: a kanji is baked only when a registered text
-// holds it. Call before the renderer is made (texts
-// registered later are baked when the next atlas is built). Thread-safe.
+// atlas from the start, besides Latin-1, punctuation and kana; any other character is baked
+// when a text first needs it, at the cost of a rebuild of the atlas then. Call before the
+// renderer is made (a context reads the registered texts once, when it is made). Thread-safe.
 void add_glyphs(std::u8string_view text);
 void add_glyphs(std::string_view utf8_text);
 // Every registered text, concatenated (for building the atlas and for tests).

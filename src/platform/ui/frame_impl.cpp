@@ -80,6 +80,7 @@ float ImGuiFrame::default_text_size() const {
 void ImGuiFrame::text(Rectangle bounds, std::string_view text, float size,
                       std::optional<Color> color, float wrap_width) {
   if (size <= 0.0F || text.empty()) return;
+  context_.note_text(text);
   const auto [font, scale] = context_.font_for(size);
   (void)scale;
   const ImVec2 natural =
@@ -193,6 +194,8 @@ TextInputOutcome ImGuiFrame::text_input(TextInputState& state, Rectangle bounds,
     draw_box(ImGui::GetWindowDrawList(), min, {min.x + bounds.width, min.y + bounds.height},
              appearance.background, appearance.border_radius, appearance.border_width,
              appearance.border_color);
+    context_.note_text(value);
+    context_.note_text(placeholder);
     FontScope font(context_, size);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding.left, padding.top));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0F);
@@ -253,6 +256,7 @@ std::optional<std::size_t> ImGuiFrame::pick_list(PickListState& state, Rectangle
     (void)scale;
     const bool has_value = selected.has_value();
     const std::string_view shown = has_value ? std::string_view(*selected) : placeholder;
+    context_.note_text(shown);
     list->PushClipRect(min, max, true);
     list->AddText(font, size, {min.x + padding.left, min.y + padding.top},
                   to_imgui(has_value ? field.text_color : field.placeholder_color), shown.data(),
@@ -285,6 +289,7 @@ std::optional<std::size_t> ImGuiFrame::pick_list(PickListState& state, Rectangle
         const float row_height = size + padding.vertical();
         const float width = std::max(bounds.width, ImGui::GetWindowWidth());
         for (std::size_t i = 0; i < labels.size(); ++i) {
+          context_.note_text(labels[i]);
           const ImVec2 row_min = ImGui::GetCursorScreenPos();
           const ImVec2 row_max{row_min.x + width, row_min.y + row_height};
           if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(row_min, row_max)) {

@@ -132,6 +132,11 @@ class ProgramState {
   void draw(Context& context, Size bounds, Point cursor, const Clipboard& clipboard) {
     std::vector<Message> emitted;
     driver_.run_for_drawing(context, bounds, cursor, clipboard, run_tree(emitted), primitive_);
+    if (context.bake_shown_glyphs()) {
+      // The texts held characters that the atlas has only now: their widths and glyphs change.
+      relayout(context, layout_bounds_);
+      driver_.run_for_drawing(context, bounds, cursor, clipboard, run_tree(emitted), primitive_);
+    }
     for (auto& message : emitted)
       messages_.push_back(std::move(message));
   }

@@ -63,7 +63,7 @@ void add_overlay(const Context::Impl& context, const std::vector<std::string>& l
   ImDrawList list(ImGui::GetDrawListSharedData());
   list._ResetForNewFrame();
   list.PushClipRectFullScreen();
-  list.PushTextureID(context.atlas.TexID);
+  list.PushTextureID(context.baked.atlas->TexID);
   const float size = context.settings.default_text_size;
   const auto [font, scale] = context.font_for(size);
   (void)scale;
@@ -75,11 +75,19 @@ void add_overlay(const Context::Impl& context, const std::vector<std::string>& l
   append_draw_list(list, {0.0F, 0.0F}, out);
 }
 
+// The atlas grows no larger than the device's textures.
+Settings within_limits(Settings settings, const gpu::Device& device) {
+  settings.max_atlas_dimension =
+      std::min(settings.max_atlas_dimension, device.limits().max_texture_dimension_2d);
+  return settings;
+}
+
 }  // namespace
 
 struct Renderer::Gpu {
   gpu::TextureFormat format;
   gpu::Texture atlas;
+  std::pair<std::uint32_t, std::uint32_t> atlas_size;
   gpu::TextureView atlas_view;
   gpu::Sampler sampler;
   gpu::BindGroupLayout layout;
@@ -100,23 +108,39 @@ struct Renderer::Gpu {
   std::optional<Uniforms> uploaded_uniforms;
   std::vector<DrawVertex> uploaded_vertices;
   std::vector<std::uint16_t> uploaded_indices;
+  std::uint64_t atlas_generation = 0;  // of the atlas the texture holds
+
+  // Writes the context's atlas into the texture, made anew when the atlas's size changed.
+  void upload_atlas(const gpu::Device& device, const Context& context) {
+    const AtlasImage image = context.atlas();
+    if (!atlas || atlas_size != std::pair(image.width, image.height)) {
+      atlas = device.create_texture(
+          {.label = "ui font atlas",
+           .width = image.width,
+           .height = image.height,
+           .format = gpu::TextureFormat::R8Unorm,
+           .usage = gpu::texture_usage::TextureBinding | gpu::texture_usage::CopyDst});
+      atlas_size = {image.width, image.height};
+      atlas_view = atlas.create_view();
+      const gpu::BindGroupEntry bindings[] = {
+          {.binding = 0, .buffer = &uniforms, .size = sizeof(Uniforms)},
+          {.binding = 1, .sampler = &sampler},
+          {.binding = 2, .texture_view = &atlas_view},
+      };
+      bind_group = device.create_bind_group(layout, bindings, "ui bind group");
+    }
+    device.queue().write_texture({.texture = &atlas}, image.alpha.data(), image.alpha.size(),
+                                 image.width, image.width, image.height);
+    atlas_generation = context.atlas_generation();
+  }
 };
 
 Renderer::Renderer(const gpu::Device& device, gpu::TextureFormat format, const Settings& settings)
-    : context_(std::make_unique<Context>(settings)), gpu_(std::make_unique<Gpu>()) {
+    : context_(std::make_unique<Context>(within_limits(settings, device))),
+      gpu_(std::make_unique<Gpu>()) {
   Gpu& g = *gpu_;
   g.format = format;
 
-  const AtlasImage image = context_->atlas();
-  g.atlas = device.create_texture(
-      {.label = "ui font atlas",
-       .width = image.width,
-       .height = image.height,
-       .format = gpu::TextureFormat::R8Unorm,
-       .usage = gpu::texture_usage::TextureBinding | gpu::texture_usage::CopyDst});
-  device.queue().write_texture({.texture = &g.atlas}, image.alpha.data(), image.alpha.size(),
-                               image.width, image.width, image.height);
-  g.atlas_view = g.atlas.create_view();
   g.sampler = device.create_sampler({.label = "ui font sampler"});
 
   const gpu::BindGroupLayoutEntry entries[] = {
@@ -136,12 +160,7 @@ Renderer::Renderer(const gpu::Device& device, gpu::TextureFormat format, const S
       device.create_buffer({.label = "ui uniforms",
                             .usage = gpu::buffer_usage::Uniform | gpu::buffer_usage::CopyDst,
                             .size = sizeof(Uniforms)});
-  const gpu::BindGroupEntry bindings[] = {
-      {.binding = 0, .buffer = &g.uniforms, .size = sizeof(Uniforms)},
-      {.binding = 1, .sampler = &g.sampler},
-      {.binding = 2, .texture_view = &g.atlas_view},
-  };
-  g.bind_group = device.create_bind_group(g.layout, bindings, "ui bind group");
+  g.upload_atlas(device, *context_);
 
   const gpu::ShaderModule module = device.create_shader_module(
       std::string_view(velmora_ui_shader, velmora_ui_shader_size), "ui shader");
@@ -170,7 +189,7 @@ bool Renderer::draws_same(const Viewport& viewport, const Primitive& primitive,
                           const std::vector<std::string>& overlay) const {
   const Gpu& g = *gpu_;
   return g.has_drawn && g.drawn_viewport == viewport && g.drawn_primitive.draws_like(primitive) &&
-         g.drawn_overlay == overlay;
+         g.drawn_overlay == overlay && g.atlas_generation == context_->atlas_generation();
 }
 
 MouseInteraction Renderer::draw(const gpu::Device& device, gpu::CommandEncoder& encoder,
@@ -178,6 +197,7 @@ MouseInteraction Renderer::draw(const gpu::Device& device, gpu::CommandEncoder& 
                                 const Viewport& viewport, const Primitive& primitive,
                                 const std::vector<std::string>& overlay) {
   Gpu& g = *gpu_;
+  if (g.atlas_generation != context_->atlas_generation()) g.upload_atlas(device, *context_);
   g.has_drawn = true;
   g.drawn_viewport = viewport;
   g.drawn_primitive = primitive;

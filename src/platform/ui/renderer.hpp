@@ -1,7 +1,7 @@
 // The toolkit renderer: draws a primitive (the user interface's triangles) over a frame on the GPU
-// layer, with the font atlas as its one texture. Its vertex and uniform uploads go through the
-// frame's staging belt, and only when they differ from what the buffers hold: the encoder of
-// each draw must be submitted before the next draw.
+// layer, with the font atlas as its one texture (written again after the atlas grew). Its vertex
+// and uniform uploads go through the frame's staging belt, and only when they differ from what the
+// buffers hold: the encoder of each draw must be submitted before the next draw.
 #pragma once
 
 #include <memory>
