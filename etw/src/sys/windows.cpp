@@ -11,6 +11,7 @@
 
 #include "etw/sys.hpp"
 #include "etw/trace_layout.hpp"
+#include "etw/trace_state.hpp"
 
 namespace etw::sys {
 
@@ -135,6 +136,11 @@ const ProcessApi& platform_process_api() {
   static const ProcessApi api{open_process, get_process_image_file_name, get_exit_code_process,
                               close_handle, last_error};
   return api;
+}
+
+// The system keeps its sessions itself.
+std::optional<std::string> trace_state_problem() {
+  return std::nullopt;
 }
 
 }  // namespace etw::sys
