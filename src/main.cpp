@@ -23,6 +23,7 @@
 #include "app/threads/send_back.hpp"
 #include "app/threads/timer.hpp"
 #include "controls/pages/glyphs.hpp"
+#include "etw/trace_state.hpp"
 #include "settings/io_toml.hpp"
 
 namespace velmora {
@@ -119,6 +120,7 @@ void run() {
         timer_loop(std::move(post), std::move(stop_flag));
       });
 
+  if (auto problem = etw::sys::trace_state_problem()) fail_start("Error: " + *problem, 1);
   auto session = std::make_unique<etw::TraceSession>(kSessionName, sys_log);
   auto logger = std::make_unique<etw::TraceLogger>(sys_log);
   FpsQueue fps_queue = make_fps_queue();

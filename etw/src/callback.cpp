@@ -1,9 +1,10 @@
 // The event-record callback: names processes on their first present event and records the
 // present events of the target's processes.
 
-#include <array>
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 #include "etw/capture.hpp"
 #include "etw/error.hpp"
@@ -17,6 +18,8 @@ namespace {
 // Room for the UTF-8 form of a path of the system's 260 UTF-16 units (each takes at most
 // three bytes).
 constexpr uint32_t kImagePathSize = 3 * 260;
+// The same for the longest path the system gives (32,767 UTF-16 units), and its zero.
+constexpr uint32_t kLongestImagePathSize = 3 * 32'767 + 1;
 
 bool is_valid_utf8(std::string_view s) {
   size_t i = 0;
@@ -42,25 +45,53 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+// The process's image path into a buffer of `size` bytes at first; a buffer too small for it
+// is followed by a larger one, up to the longest path the system has. The last error on failure.
+Result<std::string, uint32_t> image_path_of(sys::ProcessHandle process) {
+  const auto& api = sys::process_api();
+  std::string path(kImagePathSize, '\0');
+  for (;;) {
+    std::fill(path.begin(), path.end(), '\0');
+    const auto size = static_cast<uint32_t>(path.size());
+    if (api.get_process_image_file_name(process, path.data(), size) != 0) {
+      path.resize(std::char_traits<char>::length(path.data()));
+      return path;
+    }
+    const uint32_t error = api.get_last_error();
+    if (error != status::kInsufficientBuffer || size >= kLongestImagePathSize) return err(error);
+    path.resize(std::min<size_t>(2 * path.size(), kLongestImagePathSize));
+  }
+}
+
+// A failed naming is logged once for a process, until the process is forgotten (pruned, or
+// every process at a provider switch), so a process that presents on and on fills no log.
+void log_naming_failure(const SharedState& state, uint32_t pid, uint32_t code) {
+  {
+    std::lock_guard lock(state.naming_failures->mutex);
+    if (!state.naming_failures->value.insert(pid).second) return;
+  }
+  log_api_result(code, "QueryProcessName", state.sys_log);
+}
+
 // The image file name of a process, queried through the system; no value when the process
 // cannot be opened or its path is not UTF-8. Called with process_locks held shared.
-std::optional<std::string> query_process_name(uint32_t pid, const SysLog& log) {
+std::optional<std::string> query_process_name(const SharedState& state, uint32_t pid) {
   const auto& api = sys::process_api();
   sys::ProcessHandle process = api.open_process(sys::kProcessQueryLimitedInformation, 0, pid);
   if (process == nullptr) return std::nullopt;
 
   std::optional<std::string> name;
   if (pid != 0) {
-    std::array<char, kImagePathSize> path{};
-    uint32_t length = api.get_process_image_file_name(process, path.data(), kImagePathSize);
-    if (length == 0) {
-      log_api_result(api.get_last_error(), "QueryProcessName", log);
-    } else {
-      std::string_view bytes(path.data(), std::char_traits<char>::length(path.data()));
-      if (is_valid_utf8(bytes)) name = file_name_of(bytes);
+    auto path = image_path_of(process);
+    if (!path) {
+      log_naming_failure(state, pid, path.error());
+    } else if (is_valid_utf8(path.value())) {
+      name = file_name_of(path.value());
     }
   }
-  if (api.close_handle(process) == 0) log_api_result(api.get_last_error(), "CloseHandle", log);
+  if (api.close_handle(process) == 0) {
+    log_api_result(api.get_last_error(), "CloseHandle", state.sys_log);
+  }
   return name;
 }
 
@@ -89,9 +120,13 @@ void name_process(const SharedState& state, uint32_t pid, uint16_t id) {
     auto entry = state.process_locks->value.find(pid);
     if (entry == state.process_locks->value.end()) return;
     { std::lock_guard process_lock(entry->second); }
-    name = query_process_name(pid, state.sys_log);
+    name = query_process_name(state, pid);
   }
   if (!name) return;
+  {
+    std::lock_guard lock(state.naming_failures->mutex);
+    state.naming_failures->value.erase(pid);
+  }
   std::unique_lock lock(state.process_names->mutex);
   state.process_names->value.insert_or_assign(pid, ProcessName{std::move(*name), id});
 }

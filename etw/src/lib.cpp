@@ -180,6 +180,7 @@ SharedStateHandle make_shared_state(SysLog sys_log, int64_t start_time_us) {
   state->start_time_us = std::make_shared<RwLocked<int64_t>>();
   state->start_time_us->value = start_time_us;
   state->sys_log = std::move(sys_log);
+  state->naming_failures = std::make_shared<Locked<NamingFailures>>();
   return state;
 }
 

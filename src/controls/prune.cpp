@@ -3,6 +3,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "etw/sys.hpp"
 
@@ -59,6 +60,21 @@ void remove_process(const etw::SharedState& shared, uint32_t pid) {
   shared.process_locks->value.erase(pid);
 }
 
+// A process whose naming failed is in none of the maps: once it has ended, a later process under
+// its id may have its own failure logged.
+void forget_ended_naming_failures(const etw::SharedState& shared) {
+  std::vector<uint32_t> failed;
+  {
+    std::lock_guard lock(shared.naming_failures->mutex);
+    failed.assign(shared.naming_failures->value.begin(), shared.naming_failures->value.end());
+  }
+  for (uint32_t pid : failed) {
+    if (exit_code_of(pid) == etw::sys::kStillActive) continue;
+    std::lock_guard lock(shared.naming_failures->mutex);
+    shared.naming_failures->value.erase(pid);
+  }
+}
+
 }  // namespace
 
 void prune_exited_processes(ConfigPage& page) {
@@ -66,6 +82,7 @@ void prune_exited_processes(ConfigPage& page) {
   find_exited(*page.shared, page.exited_pids);
   for (uint32_t pid : page.exited_pids)
     remove_process(*page.shared, pid);
+  forget_ended_naming_failures(*page.shared);
 }
 
 }  // namespace velmora

@@ -65,6 +65,13 @@ TEST_F(SwitchProvider, DisablesTheOldClearsTheDataAndEnablesTheNew) {
   EXPECT_GE(shared->start_time_us->value, before);
 }
 
+// A process whose naming failed has its next failure logged again, as every process is new.
+TEST_F(SwitchProvider, ForgetsTheProcessesWhoseNamingFailed) {
+  shared->naming_failures->value = {7, 8};
+  run(Provider::D3D9);
+  EXPECT_TRUE(shared->naming_failures->value.empty());
+}
+
 TEST_F(SwitchProvider, DefaultEnablesTheKernelProviderUnderItsOwnName) {
   run(Provider::Default);
   EXPECT_TRUE(same_call(fake.state().calls.back(), {etw::guids::kDxgKrnl, 1}));

@@ -14,6 +14,8 @@
 
 #include "controls/pages/page_views.hpp"
 #include "controls/prune.hpp"
+#include "etw/capture.hpp"
+#include "etw/provider.hpp"
 #include "etw/sys.hpp"
 #include "recording_frame.hpp"
 
@@ -41,6 +43,7 @@ class FakeExitCodes {
 
   int open_handles() const { return open_; }
   int opens() const { return opens_; }
+  void set(uint32_t pid, uint32_t code) { codes_[pid] = code; }
 
  private:
   static etw::sys::ProcessHandle open(uint32_t access, int, uint32_t pid) {
@@ -151,6 +154,33 @@ TEST_F(ConfigPageTest, AProcessWithoutItsLockIsNotExamined) {
   EXPECT_EQ(codes.opens(), 0);
   EXPECT_EQ(log(), "");
   EXPECT_TRUE(shared->process_names->value.contains(400));
+}
+
+// Naming fails for every process here (the table has no image paths): the failure is logged
+// once while the process runs, and once more for a new process under its id after the prune has
+// found the first one ended.
+TEST_F(ConfigPageTest, AFailedNamingIsLoggedAgainOnlyAfterItsProcessEnded) {
+  FakeExitCodes codes({{700, etw::sys::kStillActive}});
+  const auto present = [&] {
+    etw::EventRecord event = etw::make_event_record(700, 0, etw::guids::kDxgKrnl, 166,
+                                                    const_cast<etw::SharedState*>(shared.get()));
+    etw::on_event_record(&event);
+  };
+  const std::string line = "QueryProcessName 失敗しました: 6\n";
+  for (int i = 0; i < 50; ++i)
+    present();
+  prune_exited_processes(page);
+  present();
+  EXPECT_EQ(log(), line);
+
+  codes.set(700, 1);
+  prune_exited_processes(page);
+  EXPECT_EQ(log(), line) << "an unnamed process leaves no line when it ends";
+  codes.set(700, etw::sys::kStillActive);  // a new process under the same id
+  for (int i = 0; i < 50; ++i)
+    present();
+  EXPECT_EQ(log(), line + line);
+  EXPECT_EQ(codes.open_handles(), 0);
 }
 
 TEST_F(ConfigPageTest, APrunedTargetStaysSelected) {

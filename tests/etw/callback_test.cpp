@@ -117,6 +117,53 @@ TEST_F(Callback, FailedImageQueryIsLoggedAndLeavesThePidUnnamed) {
   EXPECT_EQ(processes.open_handles, 0);
 }
 
+TEST_F(Callback, AFailedNamingIsLoggedOnceForEachProcessAndStillTriedAgain) {
+  processes.query_error = 24;
+  for (int i = 0; i < 500; ++i) {
+    deliver(100, kStartTicks + i);
+    deliver(300, kStartTicks + i);
+  }
+  EXPECT_EQ(processes.opens, 1000);
+  EXPECT_EQ(log_snapshot(*log),
+            "QueryProcessName 失敗しました: 24\nQueryProcessName 失敗しました: 24\n");
+
+  processes.query_error = 0;  // named at last: a later failure under its id counts as new
+  deliver(100, kStartTicks + 500);
+  EXPECT_EQ(name_of(100), "Game.exe");
+  std::lock_guard lock(state->naming_failures->mutex);
+  EXPECT_EQ(state->naming_failures->value, NamingFailures{300});
+}
+
+// Where the system answers a buffer too small with "insufficient buffer", a larger one is asked
+// for, up to the longest path the system has (32,767 UTF-16 units, each at most three bytes).
+TEST_F(Callback, APathLongerThanTheFirstBufferIsNamedWithALargerOne) {
+  processes.short_buffer_error = 122;
+  const struct {
+    size_t length;
+    bool named;
+  } cases[] = {{779, true},    {780, true},    {837, true},
+               {40'000, true}, {98'301, true}, {98'302, false}};
+  uint32_t pid = 1000;
+  for (const auto& c : cases) {
+    const std::string path = "\\Games\\" + std::string(c.length - 16, 'd') + "\\Long.exe";
+    ASSERT_EQ(path.size(), c.length);
+    processes.add(++pid, path);
+    deliver(pid, kStartTicks);
+    EXPECT_EQ(name_of(pid), c.named ? "Long.exe" : "<unnamed>") << c.length;
+  }
+  EXPECT_EQ(log_snapshot(*log), "QueryProcessName 失敗しました: 122\n");
+  EXPECT_EQ(processes.open_handles, 0);
+}
+
+// Any other answer to a buffer too small (the Linux stand-in's "bad length") is a failure.
+TEST_F(Callback, APathTooLongForTheBufferIsLoggedOnce) {
+  processes.add(400, "\\Games\\" + std::string(820, 'd') + "\\Long.exe");
+  for (int i = 0; i < 100; ++i)
+    deliver(400, kStartTicks + i);
+  EXPECT_EQ(name_of(400), "<unnamed>");
+  EXPECT_EQ(log_snapshot(*log), "QueryProcessName 失敗しました: 24\n");
+}
+
 TEST_F(Callback, FailedCloseIsLoggedAndTheNameStillCounts) {
   processes.close_error = 6;
   deliver(100, kStartTicks);

@@ -32,7 +32,7 @@ uint32_t image_file_name(sys::ProcessHandle handle, char* buffer, uint32_t size)
   }
   const std::string& path = current->paths.at(static_cast<FakeHandle*>(handle)->pid);
   if (path.size() + 1 > size) {
-    last_error = 24;
+    last_error = current->short_buffer_error;
     return 0;
   }
   std::memcpy(buffer, path.c_str(), path.size() + 1);

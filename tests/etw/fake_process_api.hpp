@@ -22,6 +22,7 @@ struct FakeProcesses {
   std::mutex mutex;
   std::map<uint32_t, std::string> paths;  // pid -> image path; missing pids cannot be opened
   uint32_t query_error = 0;               // non-zero: the image query fails with it
+  uint32_t short_buffer_error = 24;       // the image query's answer to a buffer too small
   uint32_t close_error = 0;               // non-zero: closing fails with it
   int opens = 0;
   int open_handles = 0;

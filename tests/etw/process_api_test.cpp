@@ -1,7 +1,9 @@
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,59 @@ TEST(LinuxProcessApi, EndedProcessIsNoLongerActive) {
   api().get_exit_code_process(h, &code);
   EXPECT_NE(code, sys::kStillActive);
   api().close_handle(h);
+}
+
+// A child that has taken `name` as its process name (at most 15 bytes) and waits for its end.
+class NamedChild {
+ public:
+  explicit NamedChild(const char* name) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_NAME, name, 0, 0, 0);
+      if (write(ready[1], "r", 1) != 1) _exit(1);
+      alarm(60);  // never outlives a stuck test
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    started_ = pid_ > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+  }
+  ~NamedChild() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  NamedChild(const NamedChild&) = delete;
+  NamedChild& operator=(const NamedChild&) = delete;
+
+  bool started() const { return started_; }
+  uint32_t pid() const { return static_cast<uint32_t>(pid_); }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
+TEST(LinuxProcessApi, ARunningProcessIsActiveWhateverItsNameHolds) {
+  const char* const names[] = {"new\nline.exe", "\n", "a) R (b\n", ") Z ", "x\n) Z 1 1\n"};
+  for (const char* name : names) {
+    NamedChild child(name);
+    ASSERT_TRUE(child.started()) << name;
+    std::string stat_name;
+    std::getline(std::ifstream("/proc/" + std::to_string(child.pid()) + "/comm"), stat_name, '\0');
+    EXPECT_EQ(stat_name, std::string(name) + "\n") << "the child did not take the name";
+    sys::ProcessHandle h = api().open_process(sys::kProcessQueryLimitedInformation, 0, child.pid());
+    ASSERT_NE(h, nullptr) << name;
+    uint32_t code = 0;
+    EXPECT_EQ(api().get_exit_code_process(h, &code), 1);
+    EXPECT_EQ(code, sys::kStillActive) << "taken for ended: " << name;
+    api().close_handle(h);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The state shared between the capture's callback, the frame-time query, the control panel
 // and the event loop. Every handle has its own lock; whoever takes more than one takes them
-// in the order process_names, process_locks, target_name, start_time_us, process_records, and
-// the system log last.
+// in the order process_names, process_locks, target_name, start_time_us, process_records,
+// naming_failures, and the system log last.
 
 #include <cstdint>
 #include <deque>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "etw/locked.hpp"
@@ -40,6 +41,8 @@ struct ProcessName {
 using ProcessRecords = std::unordered_map<uint32_t, ProcessRecord>;
 using ProcessNames = std::unordered_map<uint32_t, ProcessName>;
 using ProcessLocks = std::unordered_map<uint32_t, std::mutex>;
+// Processes whose naming failed and was logged: their later failures are not logged again.
+using NamingFailures = std::unordered_set<uint32_t>;
 
 struct SharedState {
   std::shared_ptr<Locked<ProcessRecords>> process_records;
@@ -48,6 +51,7 @@ struct SharedState {
   std::shared_ptr<RwLocked<std::string>> target_name;
   std::shared_ptr<RwLocked<int64_t>> start_time_us;  // microseconds since 1970
   SysLog sys_log;
+  std::shared_ptr<Locked<NamingFailures>> naming_failures;
 };
 using SharedStateHandle = std::shared_ptr<const SharedState>;
 

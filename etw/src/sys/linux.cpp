@@ -1,6 +1,8 @@
 // The platform tables on Linux: our own stand-ins for the Windows process and trace calls.
 
 #include "linux.hpp"
+#include "etw/trace_state.hpp"
+#include "linux_trace.hpp"
 
 namespace etw::sys {
 
@@ -20,6 +22,13 @@ const ProcessApi& platform_process_api() {
       linux_impl::get_last_error,
   };
   return api;
+}
+
+std::optional<std::string> trace_state_problem() {
+  if (&trace_api() != &platform_trace_api()) return std::nullopt;  // a table of a test's own
+  auto root = linux_trace::open_root_explained();
+  if (root) return std::nullopt;
+  return root.error().text;
 }
 
 }  // namespace etw::sys

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "etw/error.hpp"
@@ -44,15 +46,24 @@ bool process_exists(const Process& p) {
   return ::kill(static_cast<pid_t>(p.pid), 0) == 0 || errno == EPERM;
 }
 
-// 'Z' (zombie) or 'X' (dead) in /proc/<pid>/stat means the process has ended.
+// The whole stat record: the name field may hold any byte, a line feed or ")" included.
+std::optional<std::string> read_stat(uint32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string record{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return record;
+}
+
+// 'Z' (zombie) or 'X' (dead) in /proc/<pid>/stat means the process has ended. The state follows
+// the name, which ends at the record's last ")".
 bool has_ended(const Process& p) {
   if (!process_exists(p)) return true;
-  std::ifstream stat("/proc/" + std::to_string(p.pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  auto close_paren = line.rfind(')');
-  if (close_paren == std::string::npos || close_paren + 2 >= line.size()) return true;
-  char state = line[close_paren + 2];
+  std::optional<std::string> record = read_stat(p.pid);
+  if (!record) return true;
+  auto close_paren = record->rfind(')');
+  if (close_paren == std::string::npos || close_paren + 2 >= record->size()) return true;
+  char state = (*record)[close_paren + 2];
   return state == 'Z' || state == 'X';
 }
 

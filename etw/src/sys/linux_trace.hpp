@@ -52,8 +52,16 @@ class Fd {
 // Windows status codes the stand-in answers with.
 using Code = uint32_t;
 
+// Why the root folder cannot be used: the Windows status the calls answer with, and a line that
+// names the folder and the reason.
+struct RootFailure {
+  Code code;
+  std::string text;
+};
+
 // The root folder, created if missing; a Windows status when it is not ours or not private.
 Result<std::string, Code> open_root();
+Result<std::string, RootFailure> open_root_explained();
 std::string sessions_dir(const std::string& root);
 std::string session_dir(const std::string& root, std::string_view name);
 

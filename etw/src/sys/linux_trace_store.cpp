@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "etw/error.hpp"
 #include "linux_trace.hpp"
@@ -46,17 +47,41 @@ namespace {
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr int64_t kEpochDifferenceSeconds = 11'644'473'600;
 
-// A folder that must be ours and closed to everyone else.
-Code make_private_dir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    return errno == EACCES || errno == EPERM ? status::kAccessDenied : status::kInvalidParameter;
+std::string error_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+// A folder that must be ours and closed to everyone else; why not, where it is not.
+std::optional<RootFailure> make_private_dir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) {
+    ::chmod(path.c_str(), 0700);  // the creation mask may have taken some of the owner's rights
+  } else if (errno != EEXIST) {
+    const int error = errno;
+    return RootFailure{
+        error == EACCES || error == EPERM ? status::kAccessDenied : status::kInvalidParameter,
+        "cannot be made: " + error_text(error)};
   }
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return status::kAccessDenied;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-    return status::kAccessDenied;
+  if (::lstat(path.c_str(), &st) != 0) {
+    return RootFailure{status::kAccessDenied, "cannot be examined: " + error_text(errno)};
   }
-  return status::kSuccess;
+  if (S_ISLNK(st.st_mode)) {
+    return RootFailure{status::kAccessDenied, "is a symbolic link, not a folder"};
+  }
+  if (!S_ISDIR(st.st_mode)) return RootFailure{status::kAccessDenied, "is not a folder"};
+  if (st.st_uid != ::geteuid()) {
+    return RootFailure{status::kAccessDenied, "belongs to uid " + std::to_string(st.st_uid) +
+                                                  ", not to this user (uid " +
+                                                  std::to_string(::geteuid()) + ")"};
+  }
+  if ((st.st_mode & 0777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return RootFailure{status::kAccessDenied,
+                       std::string("has mode ") + mode + ", not 0700" +
+                           ((st.st_mode & 077) != 0 ? ": other users can reach it" : "")};
+  }
+  return std::nullopt;
 }
 
 std::string hex(const void* data, size_t size) {
@@ -95,14 +120,25 @@ std::optional<std::string> read_file(const std::string& path) {
 
 }  // namespace
 
-Result<std::string, Code> open_root() {
+Result<std::string, RootFailure> open_root_explained() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string root = runtime != nullptr && runtime[0] == '/'
-                         ? std::string(runtime) + "/velmora-trace"
-                         : "/tmp/velmora-trace-" + std::to_string(::geteuid());
-  if (Code code = make_private_dir(root)) return err(code);
-  if (Code code = make_private_dir(sessions_dir(root))) return err(code);
+  const bool under_runtime = runtime != nullptr && runtime[0] == '/';
+  std::string root = under_runtime ? std::string(runtime) + "/velmora-trace"
+                                   : "/tmp/velmora-trace-" + std::to_string(::geteuid());
+  for (const std::string& dir : {root, sessions_dir(root)}) {
+    if (auto failure = make_private_dir(dir)) {
+      failure->text = "trace-state folder " + dir + " " + failure->text;
+      if (under_runtime) failure->text += " (XDG_RUNTIME_DIR=" + std::string(runtime) + ")";
+      return err(std::move(*failure));
+    }
+  }
   return root;
+}
+
+Result<std::string, Code> open_root() {
+  auto root = open_root_explained();
+  if (!root) return err(root.error().code);
+  return std::move(root.value());
 }
 
 std::string sessions_dir(const std::string& root) {

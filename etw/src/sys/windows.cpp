@@ -11,6 +11,7 @@
 
 #include "etw/sys.hpp"
 #include "etw/trace_layout.hpp"
+#include "etw/trace_state.hpp"
 
 namespace etw::sys {
 
@@ -68,7 +69,14 @@ ProcessHandle open_process(uint32_t access, int inherit, uint32_t pid) {
 uint32_t get_process_image_file_name(ProcessHandle process, char* buffer, uint32_t size) {
   std::wstring wide(size, L'\0');
   const DWORD units = GetProcessImageFileNameW(process, wide.data(), size);
+  // A buffer too small for the path has one answer here, so that the caller asks again with a
+  // larger one.
+  if (units == 0 && GetLastError() == ERROR_BAD_LENGTH) SetLastError(ERROR_INSUFFICIENT_BUFFER);
   if (units == 0) return 0;
+  if (units >= size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(units), buffer,
                                         static_cast<int>(size) - 1, nullptr, nullptr);
   if (bytes <= 0) {
@@ -128,6 +136,11 @@ const ProcessApi& platform_process_api() {
   static const ProcessApi api{open_process, get_process_image_file_name, get_exit_code_process,
                               close_handle, last_error};
   return api;
+}
+
+// The system keeps its sessions itself.
+std::optional<std::string> trace_state_problem() {
+  return std::nullopt;
 }
 
 }  // namespace etw::sys

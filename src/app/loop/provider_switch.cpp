@@ -30,6 +30,10 @@ void forget_processes_and_intervals(const etw::SharedState& shared,
     std::lock_guard lock(shared.process_records->mutex);
     shared.process_records->value.clear();
   }
+  {
+    std::lock_guard lock(shared.naming_failures->mutex);
+    shared.naming_failures->value.clear();
+  }
   std::lock_guard lock(fps_queue.mutex);
   fps_queue.value.clear();
 }
