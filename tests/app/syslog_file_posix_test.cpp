@@ -14,8 +14,8 @@
 
 #include "../support/fresh_dir.hpp"
 #include "../support/in_child.hpp"
+#include "../support/non_regular_files.hpp"
 #include "../support/os_error_text.hpp"
-#include "../support/socket_file.hpp"
 #include "app/close/syslog_file.hpp"
 
 namespace velmora {
@@ -53,24 +53,7 @@ class SysLogFileKind : public ::testing::Test {
 };
 
 TEST_F(SysLogFileKind, ANonRegularFileIsReportedAndKept) {
-  const struct {
-    const char* label;
-    std::function<bool()> make;
-    const char* kept;  // the path whose kind must stay
-    fs::file_type kind;
-    std::string reason;
-  } cases[] = {
-      {"a FIFO", [] { return ::mkfifo("syslog.txt", 0644) == 0; }, "syslog.txt",
-       fs::file_type::fifo, "Is a FIFO, not a regular file"},
-      {"a link to a FIFO",
-       [] { return ::mkfifo("pipe", 0644) == 0 && ::symlink("pipe", "syslog.txt") == 0; }, "pipe",
-       fs::file_type::fifo, "Is a FIFO, not a regular file"},
-      {"a socket", [] { return testing_support::make_socket_file("syslog.txt"); }, "syslog.txt",
-       fs::file_type::socket, "Is a socket, not a regular file"},
-      {"a folder", [] { return fs::create_directory("syslog.txt"); }, "syslog.txt",
-       fs::file_type::directory, testing_support::os_error_text(EISDIR, 5)},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing_support::non_regular_files("syslog.txt")) {
     ASSERT_TRUE(c.make()) << c.label;
     EXPECT_EQ(save_in_child(), "cannot write syslog.txt: " + c.reason + "\n") << c.label;
     EXPECT_EQ(fs::symlink_status(c.kept).type(), c.kind) << c.label;

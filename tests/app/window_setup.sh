@@ -1,4 +1,4 @@
-# The set-up the runs that look at the program's window share (wine_pages.sh,
+# The set-up the runs that look at the program's window share (wine_pages.sh, wine_names.sh,
 # wine_process_names.sh, minimized.sh): the Linux helpers under LINUX (send_close_request,
 # read_shown_values), Wine's runner, the end-to-end and window helpers, and a fresh working
 # directory on a private display over a grey desktop. Sourced once LINUX, XENV and SHOTS are set:

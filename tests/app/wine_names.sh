@@ -12,16 +12,9 @@
 # kept there. Runs in the Wine prefix of VELMORA_WINEPREFIX (see tests/support/wine_run.sh).
 set -euo pipefail
 BIN=$1 LINUX=$2 XENV=$3 SHOTS=${4:-}
-SEND_CLOSE=$LINUX/tests/app/send_close_request
+source "$(dirname "$0")/window_setup.sh" wine_text_
 SHOWS_TEXT=$LINUX/tests/app/shows_text
-READ_VALUES=$LINUX/tests/app/read_shown_values
-WINE_RUN="$(cd "$(dirname "$0")/../support" && pwd)/wine_run.sh"
-source "$(dirname "$0")/e2e_lib.sh"
-source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/text_lib.sh"
-SHOT_PREFIX=wine_names_
-export XENV_DESKTOP=grey
-e2e_setup
 unset VELMORA_GPU_LIB # the Linux library's path; the Windows program loads the DLL beside it
 for f in velmora_scripted.exe idle_process.exe; do [ -f "$BIN/$f" ] || fail "no $BIN/$f"; done
 

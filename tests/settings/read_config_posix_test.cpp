@@ -12,7 +12,7 @@
 #include <string>
 
 #include "../support/in_child.hpp"
-#include "../support/socket_file.hpp"
+#include "../support/non_regular_files.hpp"
 #include "fixture.hpp"
 #include "settings/io_toml.hpp"
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "../support/non_regular_files.hpp"
 #include "../support/os_error_text.hpp"
-#include "../support/socket_file.hpp"
 #include "fixture.hpp"
 #include "settings/config_file_os.hpp"
 #include "settings/io_toml.hpp"
@@ -146,24 +146,7 @@ TEST_F(WriteConfigTest, ALinkWithoutTargetGetsItsTargetMade) {
 // Something other than a regular file in the file's place, or where its link leads, is not
 // replaced: the save fails with the reason and the thing stays what it was.
 TEST_F(WriteConfigTest, ANonRegularFileIsNotReplaced) {
-  const struct {
-    const char* label;
-    std::function<bool()> make;
-    const char* kept;  // the path whose kind must stay
-    fs::file_type kind;
-    std::string reason;
-  } cases[] = {
-      {"a FIFO", [] { return ::mkfifo("config.toml", 0644) == 0; }, "config.toml",
-       fs::file_type::fifo, "Is a FIFO, not a regular file"},
-      {"a link to a FIFO",
-       [] { return ::mkfifo("pipe", 0644) == 0 && ::symlink("pipe", "config.toml") == 0; }, "pipe",
-       fs::file_type::fifo, "Is a FIFO, not a regular file"},
-      {"a socket", [] { return testing_support::make_socket_file("config.toml"); }, "config.toml",
-       fs::file_type::socket, "Is a socket, not a regular file"},
-      {"a folder", [] { return fs::create_directory("config.toml"); }, "config.toml",
-       fs::file_type::directory, testing_support::os_error_text(EISDIR, 5)},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing_support::non_regular_files("config.toml")) {
     ASSERT_TRUE(c.make()) << c.label;
     const std::vector<std::string> before = names_in(".");
     auto result = write_config({.msaa = 8});
