@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <exception>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,33 @@ TEST(LinuxProcessApi, ARunningProcessIsActiveWhateverItsNameHolds) {
     uint32_t code = 0;
     EXPECT_EQ(api().get_exit_code_process(h, &code), 1);
     EXPECT_EQ(code, sys::kStillActive) << "taken for ended: " << name;
+    api().close_handle(h);
+  }
+}
+
+// A process that is reaped while it is asked about answers as ended; the query never throws.
+// Its record can go between the look for the process and the read of its state, so many short
+// lives are asked about over and over while another thread reaps them.
+TEST(LinuxProcessApi, AProcessReapedWhileItIsAskedAboutHasEnded) {
+  for (int life = 0; life < 300; ++life) {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    sys::ProcessHandle h =
+        api().open_process(sys::kProcessQueryLimitedInformation, 0, static_cast<uint32_t>(child));
+    std::thread reaper([child] { waitpid(child, nullptr, 0); });
+    uint32_t code = sys::kStillActive;
+    std::string thrown;
+    try {
+      for (int ask = 0; h != nullptr && ask < 100000 && code == sys::kStillActive; ++ask)
+        api().get_exit_code_process(h, &code);
+    } catch (const std::exception& e) {
+      thrown = e.what();
+    }
+    reaper.join();
+    ASSERT_EQ(thrown, "") << "the query threw in life " << life;
+    if (h == nullptr) continue;  // already gone before it was opened
+    EXPECT_NE(code, sys::kStillActive) << "life " << life;
     api().close_handle(h);
   }
 }

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -46,13 +44,25 @@ bool process_exists(const Process& p) {
   return ::kill(static_cast<pid_t>(p.pid), 0) == 0 || errno == EPERM;
 }
 
-// The whole stat record: the name field may hold any byte, a line feed or ")" included.
+// The whole stat record: the name field may hold any byte, a line feed or ")" included. Read
+// with read(2), whose failure (ESRCH once the process has been reaped) is an answer, not an
+// exception.
 std::optional<std::string> read_stat(uint32_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string record{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return record;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string record;
+  char chunk[512];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      if (n < 0) return std::nullopt;
+      return record;
+    }
+    record.append(chunk, static_cast<size_t>(n));
+  }
 }
 
 // 'Z' (zombie) or 'X' (dead) in /proc/<pid>/stat means the process has ended. The state follows
