@@ -81,7 +81,7 @@ ResultFileCalls system_result_file_calls() {
 #else
   return {.move_without_replacing = os::move_without_replacing,
           .write_new = write_whole_new,
-          .write_some = system_write_some};
+          .write_some = os::system_file_write_calls().write_some};
 #endif
 }
 

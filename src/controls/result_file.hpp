@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "etw/result.hpp"
+#include "runtime/whole_file.hpp"
 
 namespace velmora {
 
@@ -26,14 +27,14 @@ std::string result_file_name(int64_t unix_seconds);
 
 #ifndef _WIN32
 // Writes some of `bytes` to the open file `fd`: how many it took, or -1 with errno set.
-using WriteSome = long (*)(int fd, std::string_view bytes);
-long system_write_some(int fd, std::string_view bytes);
+using WriteSome = decltype(os::FileWriteCalls::write_some);
 
 // Writes every byte to the open file `fd`, flushes it to disk and closes it. A failure of any
 // of the three is returned, incomplete once the file took a byte; a write that accepts no
 // byte is one.
-std::optional<RecordingError> write_and_close(int fd, std::string_view bytes,
-                                              WriteSome write_some = system_write_some);
+std::optional<RecordingError> write_and_close(
+    int fd, std::string_view bytes,
+    WriteSome write_some = os::system_file_write_calls().write_some);
 #endif
 
 // How a file came to have its name: placed there, or not, because a file of that name exists.

@@ -19,10 +19,6 @@ RecordingError os_error(int code) {
 
 }  // namespace
 
-long system_write_some(int fd, std::string_view bytes) {
-  return ::write(fd, bytes.data(), bytes.size());
-}
-
 std::optional<RecordingError> write_and_close(int fd, std::string_view bytes,
                                               WriteSome write_some) {
   std::optional<RecordingError> failure;

@@ -281,7 +281,8 @@ long full_disk_write(int fd, std::string_view bytes) {
     errno = ENOSPC;
     return -1;
   }
-  const long n = system_write_some(fd, bytes.substr(0, static_cast<size_t>(left)));
+  const long n =
+      os::system_file_write_calls().write_some(fd, bytes.substr(0, static_cast<size_t>(left)));
   if (n > 0) room -= n;
   return n;
 }
