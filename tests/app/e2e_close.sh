@@ -21,20 +21,11 @@ cases() {
   done
 }
 
-# close_run NAME: starts the program in $WORK/NAME, sends the close request once its session
-# runs, and checks the exit status and the shutdown's console lines.
+# close_run NAME: starts and closes the program in $WORK/NAME (start_and_close); it wrote
+# "syslog.txt" and met no GPU error.
 close_run() {
-  local name=$1 status=0 window
-  start_program "$name"
-  wait_until 30 window_of "$PID" || fail "$name: no window within 30 s"
-  wait_until 30 grep -q '^"CurrentSession"$' "$WORK/$name.out" || fail "$name: the session did not start"
-  window=$(window_of "$PID")
-  # The consumer opens right after the session; give it a moment.
-  sleep 0.5
-  within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
-  wait_exit "$PID" 15 || status=$?
-  [ "$status" = 0 ] || fail "$name: exit status $status"
-  shutdown_on_console "$WORK/$name.out"
+  local name=$1
+  start_and_close "$name"
   [ -f "$WORK/$name/syslog.txt" ] || fail "$name: no syslog.txt"
   ! grep -q '^GPU error' "$WORK/$name.err" || fail "$name: a GPU error"
 }

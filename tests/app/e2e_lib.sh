@@ -77,6 +77,22 @@ start_program() {
   PIDS="${PIDS:-} $PID"
 }
 
+# start_and_close NAME: starts the program in $WORK/NAME (start_program), sends the close request
+# once its session runs, and checks the exit status (0) and the shutdown's console lines.
+start_and_close() {
+  local name=$1 status=0 window
+  start_program "$name"
+  wait_until 30 window_of "$PID" || fail "$name: no window within 30 s"
+  wait_until 30 grep -q '^"CurrentSession"$' "$WORK/$name.out" || fail "$name: the session did not start"
+  window=$(window_of "$PID")
+  # The consumer opens right after the session; give it a moment.
+  sleep 0.5
+  within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
+  wait_exit "$PID" 15 || status=$?
+  [ "$status" = 0 ] || fail "$name: exit status $status"
+  shutdown_on_console "$WORK/$name.out"
+}
+
 # wait_until SECONDS COMMAND...: polls COMMAND every 50 ms until it succeeds, for SECONDS at most.
 wait_until() {
   local end=$((SECONDS + $1))

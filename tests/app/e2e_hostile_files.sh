@@ -5,7 +5,7 @@
 # completes with exit status 0, one line on the error stream, the earlier file kept). The small
 # disk is a 64 KiB tmpfs in a mount namespace of this script's own (so root is needed), which
 # goes with the script however it ends.
-#   e2e_special_files.sh VELMORA SEND_CLOSE XENV
+#   e2e_hostile_files.sh VELMORA SEND_CLOSE XENV
 set -euo pipefail
 if [ -z "${VELMORA_E2E_OWN_MOUNTS:-}" ]; then
   unshare --mount --propagation private true ||
@@ -18,21 +18,6 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_setup
 trap 'umount "$WORK/full" 2>/dev/null || true; e2e_teardown' EXIT
 
-# close_run NAME: runs the program in $WORK/NAME, made ready by the caller, sends the close
-# request once its session runs, and checks the exit status and the shutdown's console lines.
-close_run() {
-  local name=$1 status=0 window
-  start_program "$name"
-  wait_until 30 window_of "$PID" || fail "$name: no window within 30 s"
-  wait_until 30 grep -q '^"CurrentSession"$' "$WORK/$name.out" || fail "$name: the session did not start"
-  window=$(window_of "$PID")
-  sleep 0.5
-  within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
-  wait_exit "$PID" 15 || status=$?
-  [ "$status" = 0 ] || fail "$name: exit status $status"
-  shutdown_on_console "$WORK/$name.out"
-}
-
 first_log_line_is() { # NAME LINE
   [ "$(head -n1 "$WORK/$1/syslog.txt")" = "$2" ] ||
     fail "$1: the system log does not start with \"$2\""
@@ -40,20 +25,20 @@ first_log_line_is() { # NAME LINE
 
 mkdir "$WORK/config-fifo"
 mkfifo "$WORK/config-fifo/config.toml"
-close_run config-fifo
+start_and_close config-fifo
 first_log_line_is config-fifo "Is a FIFO, not a regular file"
 [ -p "$WORK/config-fifo/config.toml" ] || fail "config-fifo: config.toml is no longer a FIFO"
 echo "config.toml as a FIFO: ok"
 
 mkdir "$WORK/config-device"
 ln -s /dev/zero "$WORK/config-device/config.toml"
-close_run config-device
+start_and_close config-device
 first_log_line_is config-device "Is a character device, not a regular file"
 echo "config.toml as a link to /dev/zero: ok"
 
 mkdir "$WORK/syslog-fifo"
 mkfifo "$WORK/syslog-fifo/syslog.txt"
-close_run syslog-fifo
+start_and_close syslog-fifo
 grep -qxF "cannot write syslog.txt: Is a FIFO, not a regular file" "$WORK/syslog-fifo.err" ||
   fail "syslog-fifo: no line on the error stream"
 [ -p "$WORK/syslog-fifo/syslog.txt" ] || fail "syslog-fifo: syslog.txt is no longer a FIFO"
@@ -66,11 +51,11 @@ cp "$WORK/full/syslog.txt" "$WORK/earlier.txt"
 dd if=/dev/zero of="$WORK/full/filler" bs=4096 2>/dev/null || true
 if printf x 2>/dev/null >"$WORK/full/probe"; then fail "the small disk did not fill"; fi
 rm -f "$WORK/full/probe"
-close_run full
+start_and_close full
 grep -qxF "cannot write syslog.txt: No space left on device" "$WORK/full.err" ||
   fail "full: no line on the error stream"
 cmp -s "$WORK/full/syslog.txt" "$WORK/earlier.txt" || fail "full: the earlier syslog.txt changed"
 [ "$(ls -A "$WORK/full" | tr '\n' ' ')" = "filler syslog.txt " ] ||
   fail "full: other files left: $(ls -A "$WORK/full" | tr '\n' ' ')"
 echo "syslog.txt on a full disk: ok"
-echo "e2e special files: ok"
+echo "e2e hostile files: ok"
