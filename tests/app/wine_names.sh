@@ -21,24 +21,8 @@ for f in velmora_scripted.exe idle_process.exe; do [ -f "$BIN/$f" ] || fail "no 
 # run NAME TAG: one run with the process under file name NAME, its files under $WORK/TAG.
 run() {
   local name=$1 tag=$2
-  local dir="$WORK/$tag" # $dir_child and $dir_app: the two programs' working directories
-  mkdir -p "${dir}_child" "${dir}_app"
-  cp "$BIN/idle_process.exe" "${dir}_child/$name"
-  (cd "${dir}_child" && exec "$WINE_RUN" "${dir}_child/$name" >"${dir}_child.out" 2>"${dir}_child.err") &
-  local child=$!
-  PIDS="${PIDS:-} $child"
-  wait_until 60 grep -Eq '^[0-9]+' "${dir}_child.out" || fail "$tag: \"$name\" gave no process id within 60 s"
-  local pid
-  pid=$(tr -d '\r' <"${dir}_child.out" | head -n1)
-
-  (cd "${dir}_app" && VELMORA_SCRIPTED_PID=$pid exec "$WINE_RUN" "$BIN/velmora_scripted.exe" \
-    >"${dir}_app.out" 2>"${dir}_app.err") &
-  local app=$!
-  PIDS="$PIDS $app"
-  wait_until 60 program_window || fail "$tag: no window within 60 s"
-  window_place
-  wait_until 30 main_shows_60 "${tag}_main" ||
-    fail "$tag: Main shows $(shown_values "${tag}_main"), not 60.00 60.00: \"$name\" was not named"
+  start_named_presenter "$name" "$tag"
+  local dir="$WORK/$tag" child=$CHILD app=$APP pid=$CHILD_PID
 
   click 225 113 # "Config", bottom right
   click 100 34  # the program list
