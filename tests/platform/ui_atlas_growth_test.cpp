@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/gpu.hpp"
-#include "platform/gpu/readback.hpp"
-#include "platform/gpu/staging.hpp"
 #include "platform/ui/font.hpp"
 #include "platform/ui/program.hpp"
-#include "platform/ui/renderer.hpp"
+#include "ui_gpu_fixture.hpp"
 
 namespace velmora {
 namespace {
@@ -35,46 +32,18 @@ struct Lines {
   }
 };
 
-struct Case {
-  const char* name;
-  gpu::BackendKind backend;
-  gpu::TextureFormat format;
-};
+using Case = testing_support::GpuCase;
 
-class UiAtlasGrowth : public ::testing::TestWithParam<Case> {
+class UiAtlasGrowth : public testing_support::UiGpuTest {
  protected:
-  void SetUp() override {
-    auto h = gpu::create_headless(GetParam().backend);
-    ASSERT_TRUE(h) << h.error();
-    gpu_ = std::make_unique<gpu::Headless>(std::move(h.value()));
-  }
-  void TearDown() override {
-    if (gpu_) {
-      EXPECT_EQ(gpu_->device.error_count(), 0U) << gpu_->device.last_error();
-    }
-  }
-
   // The lines drawn by `renderer` over black, read back.
   gpu::Pixels render(ui::Renderer& renderer) {
     const ui::Viewport viewport(320, 100, 1.0);
     ui::Debug debug;
     ui::ProgramState<Lines> state(Lines{}, viewport.logical_size(), {-1, -1}, renderer, debug);
-    const gpu::Device& device = gpu_->device;
-    const auto target = gpu::OffscreenTarget::create(device, 320, 100, GetParam().format);
-    gpu::StagingBelt belt;
-    gpu::CommandEncoder encoder = device.create_command_encoder();
-    encoder.begin_render_pass(target.attachment({0.0, 0.0, 0.0, 1.0})).end();
-    (void)renderer.draw(device, encoder, target.view, belt, viewport, state.primitive(), {});
-    belt.finish();
-    gpu_->queue.submit(encoder.finish());
-    belt.recall();
-    auto pixels = target.read_pixels(device, gpu_->queue);
-    EXPECT_TRUE(pixels) << pixels.error();
-    if (!pixels) return {};
-    return std::move(pixels.value());
+    const auto target = gpu::OffscreenTarget::create(gpu_->device, 320, 100, GetParam().format);
+    return draw(renderer, target, viewport, {0.0, 0.0, 0.0, 1.0}, state.primitive());
   }
-
-  std::unique_ptr<gpu::Headless> gpu_;
 };
 
 // Pixels whose colour differs by more than rounding between two frames of the same size.

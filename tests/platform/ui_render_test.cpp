@@ -13,6 +13,7 @@
 #include "platform/gpu/staging.hpp"
 #include "platform/ui/program.hpp"
 #include "platform/ui/renderer.hpp"
+#include "ui_gpu_fixture.hpp"
 
 namespace velmora {
 namespace {
@@ -43,25 +44,10 @@ struct Panel {
   }
 };
 
-struct Case {
-  const char* name;
-  gpu::BackendKind backend;
-  gpu::TextureFormat format;
-};
+using Case = testing_support::GpuCase;
 
-class UiRenderer : public ::testing::TestWithParam<Case> {
+class UiRenderer : public testing_support::UiGpuTest {
  protected:
-  void SetUp() override {
-    auto h = gpu::create_headless(GetParam().backend);
-    ASSERT_TRUE(h) << h.error();
-    gpu_ = std::make_unique<gpu::Headless>(std::move(h.value()));
-  }
-  void TearDown() override {
-    if (gpu_) {
-      EXPECT_EQ(gpu_->device.error_count(), 0U) << gpu_->device.last_error();
-    }
-  }
-
   // Clears a target to `clear` in one pass, then draws the panel over it in another.
   gpu::Pixels render(const ui::Viewport& viewport, gpu::Color clear,
                      const std::vector<std::string>& overlay = {}) {
@@ -75,24 +61,16 @@ class UiRenderer : public ::testing::TestWithParam<Case> {
     return pixels;
   }
 
-  // Clears `target` to `clear`, draws `primitive` over it with `renderer` and reads it back.
+  // Clears `target` to `clear`, draws `primitive` over it with `renderer` and reads it back; the
+  // pointer is over none of it.
   gpu::Pixels draw(ui::Renderer& renderer, const gpu::OffscreenTarget& target,
                    const ui::Viewport& viewport, gpu::Color clear, const ui::Primitive& primitive,
                    const std::vector<std::string>& overlay = {}) {
-    const gpu::Device& device = gpu_->device;
-    gpu::StagingBelt belt;
-    gpu::CommandEncoder encoder = device.create_command_encoder();
-    encoder.begin_render_pass(target.attachment(clear)).end();
-    const auto cursor =
-        renderer.draw(device, encoder, target.view, belt, viewport, primitive, overlay);
+    ui::MouseInteraction cursor{};
+    gpu::Pixels pixels =
+        UiGpuTest::draw(renderer, target, viewport, clear, primitive, overlay, &cursor);
     EXPECT_EQ(cursor, ui::MouseInteraction::Idle);
-    belt.finish();
-    gpu_->queue.submit(encoder.finish());
-    belt.recall();
-    auto pixels = target.read_pixels(device, gpu_->queue);
-    EXPECT_TRUE(pixels) << pixels.error();
-    if (!pixels) return {};
-    return std::move(pixels.value());
+    return pixels;
   }
 
   static void snapshot(const gpu::Pixels& pixels) {
@@ -130,8 +108,6 @@ class UiRenderer : public ::testing::TestWithParam<Case> {
     }
     return count;
   }
-
-  std::unique_ptr<gpu::Headless> gpu_;
 };
 
 void expect_near(std::array<std::uint8_t, 4> actual, std::array<int, 4> expected) {
