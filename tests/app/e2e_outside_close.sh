@@ -22,11 +22,7 @@ signal_run() {
   geometry "$window" || fail "$name: xwininfo gave no geometry for $window"
   wait_until 30 grep -q '^"CurrentSession"$' "$WORK/$name.out" || fail "$name: the session did not start"
   sleep 1  # the consumer opens right after the session, and names the emitter on its events
-  click 225 113  # "Config"
-  click 100 34   # the program list
-  click 100 54   # its first option: the emitter
-  click 10 113   # "Main"
-  click 15 7     # the record button
+  record_the_presenting_program
   # The recording holds the values shown once a second.
   sleep 4
   kill -s "$signal" "$PID"

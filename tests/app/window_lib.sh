@@ -57,6 +57,17 @@ shown_values() {
   within 20 "$READ_VALUES" "$WORK/$1.values.ppm"
 }
 
+# record_the_presenting_program: on the Config page of the window at the known geometry, chooses
+# the first program of the list (the one program presenting), goes back to Main and starts a
+# recording there.
+record_the_presenting_program() {
+  click 225 113  # "Config", bottom right
+  click 100 34   # the program list, second row
+  click 100 54   # its first option
+  click 10 113   # "Main", bottom left
+  click 15 7     # the record button, top left
+}
+
 main_shows_60() { shot "$1" && [ "$(shown_values "$1")" = "60.00 60.00" ]; }
 
 # dark NAME W H X Y: whether most of that rectangle of shot NAME is darker than the grey
