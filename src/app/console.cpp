@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,11 @@ void write_line(std::FILE* stream, std::string_view text) {
 void prepare_console() {
 #ifdef _WIN32
   SetConsoleOutputCP(CP_UTF8);
+#else
+  // A write to a pipe or socket whose reader has gone (standard output into a closed pipe, the
+  // display's connection once its server ended) fails instead of ending the process; a console
+  // line that fails is dropped.
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 
