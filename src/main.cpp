@@ -158,6 +158,12 @@ void run() {
 
   // Without the shutdown (the surface ran out of memory) nothing is joined or saved.
   if (!state->shut_down) exit_now(0);
+  // The display has gone: the control panel's end still waits for a running recording's result
+  // file; the rest is left to the exit, since its teardown would talk to the display.
+  if (state->display_lost) {
+    state->program_state.reset();
+    exit_now(EXIT_FAILURE);
+  }
   state.reset();
   g_outside_close.reset();
 }

@@ -127,6 +127,32 @@ TEST(Window, UserEventsFromOtherThreadsAllArrive) {
     EXPECT_EQ(c, kEach);
 }
 
+// A wait for the next event ends when another thread posts one, though nothing else happens on
+// the display.
+TEST(Window, AnEventPostedFromAnotherThreadEndsAWait) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  pump(*window, std::chrono::milliseconds(300));  // what the window manager had to say has come
+  std::thread poster([proxy = window->create_proxy()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the wait has begun by then
+    EXPECT_TRUE(proxy.post(7));
+  });
+  // Long enough never to end on a loaded machine: a wait that did ends for its time alone.
+  constexpr auto kWait = std::chrono::seconds(20);
+  std::optional<uint8_t> value;
+  const auto began = std::chrono::steady_clock::now();
+  while (!value) {
+    auto event = window->wait_event(
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kWait).count()));
+    if (!event) break;
+    value = window->user_event(*event);
+  }
+  const auto waited = std::chrono::steady_clock::now() - began;
+  poster.join();
+  EXPECT_EQ(value, std::optional<uint8_t>(7));
+  EXPECT_LT(waited, kWait) << "the wait ended for its time, not for the posted event";
+}
+
 TEST(Window, RedrawRequestsAreCoalescedUntilDelivered) {
   auto window = open_window();
   ASSERT_TRUE(window);

@@ -6,6 +6,8 @@
 #   xenv.sh start                  starts everything and prints the display (":N")
 #   xenv.sh stop :N                stops what `start` started for that display
 #   xenv.sh shot :N OUT [WxH+X+Y]  the screen as shown (composited), or that part of it, as an image
+#   xenv.sh end-server :N          ends that display's X server alone, as when it is killed: its
+#                                  clients lose their connection (`stop` still ends the rest)
 #
 # A shot reads the server's framebuffer from the file Xvfb keeps it in (-fbdir): it asks nothing of
 # the server, so it can neither hold the display nor wait on a client that is drawing.
@@ -251,6 +253,19 @@ stop() {
   if still_server; then kill -9 "$server" 2>/dev/null || true; fi
 }
 
+end_server() { # end-server :N
+  local pid id
+  read -r pid id <"$(state_dir "$1")/pids" 2>/dev/null ||
+    { echo "xenv: no display $1 was started here" >&2; return 1; }
+  # The first line is the server's; only the process recorded, since its PID may have been reused.
+  if [ -z "$id" ] || [ "$(identity "$pid" || true)" != "$id" ]; then
+    echo "xenv: the X server of $1 has already gone" >&2
+    return 1
+  fi
+  kill "$pid"
+  wait_until 10 eval "! alive $pid" || { echo "xenv: the X server of $1 did not end" >&2; return 1; }
+}
+
 shot() { # shot :N OUT [GEOMETRY]
   local frame
   frame="$(state_dir "$1")/Xvfb_screen0"
@@ -273,8 +288,9 @@ case "${1:-}" in
   start) start ;;
   stop) stop "${2:?usage: xenv.sh stop :N}" ;;
   shot) shot "${2:?usage: xenv.sh shot :N OUT [WxH+X+Y]}" "${3:?usage: xenv.sh shot :N OUT [WxH+X+Y]}" "${4:-}" ;;
+  end-server) end_server "${2:?usage: xenv.sh end-server :N}" ;;
   *)
-    echo "usage: xenv.sh start | stop :N | shot :N OUT [WxH+X+Y]" >&2
+    echo "usage: xenv.sh start | stop :N | shot :N OUT [WxH+X+Y] | end-server :N" >&2
     exit 2
     ;;
 esac

@@ -188,6 +188,24 @@ void on_redraw(EventLoopState& s, ControlFlow& flow) {
   s.frame_pending = false;
 }
 
+SDL_Event close_request(uint32_t window_id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.timestamp = SDL_GetTicks();
+  event.window.windowID = window_id;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  return event;
+}
+
+// The display has gone: the window's close as far as it keeps the user's work (the shutdown,
+// then the control panel's close, which ends a running recording), with nothing drawn again.
+void close_for_lost_display(EventLoopState& s, ControlFlow& flow, const std::string& display) {
+  print_error_line("window: the connection to display \"" + display + "\" was lost");
+  event_loop_handler(s, close_request(s.window_handle->id()), flow);
+  event_loop_handler(s, MainEventsCleared{}, flow);
+  s.display_lost = true;
+}
+
 }  // namespace
 
 void event_loop_handler(EventLoopState& s, const LoopInput& input, ControlFlow& flow) {
@@ -209,6 +227,7 @@ void run_event_loop(EventLoopState& s) {
   platform::Window& window = *s.window_handle;
   while (flow != ControlFlow::Exit) {
     std::optional<SDL_Event> next = window.wait_event();
+    if (auto display = window.lost_display()) return close_for_lost_display(s, flow, *display);
     while (next) {
       const SDL_Event& event = *next;
       if (window.is_redraw(event)) {
@@ -229,12 +248,8 @@ void run_event_loop(EventLoopState& s) {
 }
 
 void post_close_request(uint32_t window_id) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.timestamp = SDL_GetTicks();
-  event.window.windowID = window_id;
-  event.window.event = SDL_WINDOWEVENT_CLOSE;
-  SDL_PushEvent(&event);
+  SDL_Event event = close_request(window_id);
+  platform::push_event(event);
 }
 
 }  // namespace velmora

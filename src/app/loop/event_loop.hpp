@@ -42,6 +42,7 @@ struct EventLoopState {
   bool resized = false;
   ui::MouseInteraction mouse_interaction = ui::MouseInteraction::Idle;
   bool shut_down = false;         // the shutdown sequence has run
+  bool display_lost = false;      // it ran because the connection to the display was lost
   bool redraw_requested = false;  // delivered as one redraw after the current batch
 };
 
@@ -52,7 +53,9 @@ using LoopInput = std::variant<SDL_Event, LoopEvent, MainEventsCleared, RedrawRe
 
 void event_loop_handler(EventLoopState& state, const LoopInput& input, ControlFlow& flow);
 
-// Waits for events and hands each batch to the handler until it sets the flow to exit.
+// Waits for events and hands each batch to the handler until it sets the flow to exit. Once the
+// connection to the display is lost, it prints a line naming the display on the error stream,
+// runs the window's close without drawing again and returns with `display_lost` set.
 void run_event_loop(EventLoopState& state);
 
 // Posts to the loop, from any thread, the close request that the close button of the window

@@ -52,12 +52,18 @@ SDL_SystemCursor system_cursor(CursorIcon icon) {
 
 }  // namespace
 
+bool push_event(SDL_Event& event) {
+  if (SDL_PushEvent(&event) != 1) return false;
+  window_system::wake_wait();
+  return true;
+}
+
 bool EventProxy::post(uint8_t value) const {
   if (event_type_ == 0) return false;
   SDL_Event event{};
   event.type = event_type_;
   event.user.code = value;
-  return SDL_PushEvent(&event) == 1;
+  return push_event(event);
 }
 
 double scale_from_resources(std::string_view resources) {
@@ -107,6 +113,7 @@ Result<std::unique_ptr<Window>, std::string> Window::create(const WindowOptions&
   auto checked = window_system::check_window(w->window_, argb, options.resizable);
   if (!checked) return err(checked.error());
   w->argb_visual_ = checked.value();
+  window_system::watch_connection(w->native());
   const PhysicalSize size = physical_size(options.width, options.height, w->scale_factor());
   SDL_SetWindowSize(w->window_, static_cast<int>(size.width), static_cast<int>(size.height));
   SDL_ShowWindow(w->window_);
@@ -142,16 +149,18 @@ double Window::scale_factor() const {
   return window_system::scale_factor(window_);
 }
 
-SDL_Event Window::wait_event() {
-  SDL_Event event{};
-  SDL_WaitEvent(&event);
-  return event;
+std::optional<SDL_Event> Window::wait_event() {
+  return wait_event(-1);
 }
 
 std::optional<SDL_Event> Window::wait_event(int timeout_ms) {
   SDL_Event event{};
-  if (SDL_WaitEventTimeout(&event, timeout_ms) == 1) return event;
+  if (window_system::wait_event(event, timeout_ms)) return event;
   return std::nullopt;
+}
+
+std::optional<std::string> Window::lost_display() const {
+  return window_system::lost_display();
 }
 
 std::optional<SDL_Event> Window::poll_event() {
@@ -170,7 +179,7 @@ void Window::request_redraw() {
   SDL_Event event{};
   event.type = redraw_event_type_;
   event.window.windowID = id();
-  if (SDL_PushEvent(&event) != 1) redraw_pending_ = false;
+  if (!push_event(event)) redraw_pending_ = false;
 }
 
 bool Window::is_redraw(const SDL_Event& event) {

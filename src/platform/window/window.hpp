@@ -68,6 +68,10 @@ class EventProxy {
   uint32_t event_type_ = 0;
 };
 
+// Queues `event` for the window's event loop from any thread, waking its wait; false if it
+// could not be queued (queue full, or events not initialised).
+bool push_event(SDL_Event& event);
+
 // Scale factor from the X resource "Xft.dpi" in `resources` (the root window's
 // RESOURCE_MANAGER text): dpi / 96, or 1.0 when it is absent or not a positive number.
 double scale_from_resources(std::string_view resources);
@@ -101,11 +105,15 @@ class Window {
   double scale_factor() const;
 
   // ---- events ----
-  // Blocks until the next event.
-  SDL_Event wait_event();
-  // Blocks up to `timeout_ms`; nullopt on timeout.
+  // Blocks until the next event; nullopt once the connection to the display is lost.
+  std::optional<SDL_Event> wait_event();
+  // Blocks up to `timeout_ms`; nullopt on timeout, and once the display is lost.
   std::optional<SDL_Event> wait_event(int timeout_ms);
   std::optional<SDL_Event> poll_event();
+  // X11: the display, once the connection to it was lost (its server ended, the user logged
+  // out); the process goes on, and every later call on the window returns at once. Never on
+  // Windows.
+  std::optional<std::string> lost_display() const;
 
   EventProxy create_proxy() const { return EventProxy(user_event_type_); }
   // The byte of a user event posted through an EventProxy, or nullopt for any other event.

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <optional>
 #include <string>
 
 #include "etw/result.hpp"
@@ -27,5 +28,17 @@ etw::Result<bool, std::string> check_window(SDL_Window* window, bool argb_chosen
 NativeWindow native_handles(SDL_Window* window, bool argb_visual);
 // The window's scale factor: physical pixels per logical pixel.
 double scale_factor(SDL_Window* window);
+
+// ---- the connection to the display (display_connection_x11.cpp; SDL's own on Windows) ----
+// From now on the loss of the window's connection to its display does not end the process:
+// lost_display() then names the display. Nothing on Windows.
+void watch_connection(const NativeWindow& window);
+// The display whose connection was lost, once it was; never on Windows.
+std::optional<std::string> lost_display();
+// The next event, waiting up to `timeout_ms` (-1: without end); false when none came in that
+// time, and at once once the display is lost.
+bool wait_event(SDL_Event& event, int timeout_ms);
+// Wakes wait_event on the thread that waits: an event has been pushed.
+void wake_wait();
 
 }  // namespace velmora::platform::window_system

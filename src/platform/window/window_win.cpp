@@ -112,4 +112,17 @@ double scale_factor(SDL_Window* window) {
   return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
+void watch_connection(const NativeWindow&) {}
+
+std::optional<std::string> lost_display() {
+  return std::nullopt;
+}
+
+// SDL's own wait: a push from another thread wakes it by itself.
+bool wait_event(SDL_Event& event, int timeout_ms) {
+  return (timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms)) == 1;
+}
+
+void wake_wait() {}
+
 }  // namespace velmora::platform::window_system
