@@ -222,12 +222,13 @@ TEST(UiFont, ANearlyFullAtlasGrowsAsFarAsItHasRoomAndKeepsWhatItHolds) {
   ui::Settings settings;  // sizes 10, 20 and 40
   settings.max_atlas_dimension = 2048;
   constexpr char32_t first = 0x4E00;
-  constexpr int flood = 6000;  // code points, far more kanji than the texture holds
+  constexpr int flood = 6000;              // code points, far more kanji than the texture holds
+  const ui::Context from_start(settings);  // with the kanji of any registered texts
   ui::Context at_once(settings);
   Page all(at_once, {ideographs(first, flood)});
-  std::vector<char32_t> held;
+  std::vector<char32_t> held;  // those the flood added
   for (char32_t c = first; c < first + flood; ++c) {
-    if (at_once.has_glyph(c)) held.push_back(c);
+    if (at_once.has_glyph(c) && !from_start.has_glyph(c)) held.push_back(c);
   }
   ASSERT_GT(held.size(), 600U);
   ASSERT_LT(held.back(), first + flood - 1000);  // the texture was full before the flood's end
