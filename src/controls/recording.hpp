@@ -2,7 +2,9 @@
 // A recording: collects the frame rates sent to it until its channel closes, writes them to a
 // result file and reports their summary.
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "controls/page.hpp"
 #include "controls/recording_task.hpp"
@@ -15,6 +17,9 @@ inline constexpr const char* kWrittenText = "ファイルへの書き出しを�
 inline constexpr const char* kNotWrittenText = "ファイルへの書き出しに失敗しました: ";
 inline constexpr const char* kPartlyWrittenText =
     "ファイルへの書き出しが途中で失敗しました。不完全なファイルです: ";
+// Every text above, which the system log shows: the font atlas bakes them from the start.
+inline constexpr std::array<std::string_view, 4> kRecordingLogTexts{
+    kEmptyRecordingText, kWrittenText, kNotWrittenText, kPartlyWrittenText};
 
 // The recording's body; returns only once the channel has closed. Non-finite values are
 // dropped. Without any value it writes nothing and returns kEmptyRecordingText; otherwise it

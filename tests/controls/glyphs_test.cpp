@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "controls/recording.hpp"
 #include "platform/ui/context.hpp"
 
 namespace velmora {
@@ -33,6 +36,21 @@ TEST(PageGlyphsTest, EveryPageAndLogCharacterIsBaked) {
         EXPECT_TRUE(context.has_glyph(cp))
             << std::string(text) << " U+" << std::hex << static_cast<uint32_t>(cp);
       }
+    }
+  }
+}
+
+// The recording's lines of the system log are among the log texts, word for word: the atlas
+// baked at start holds their characters, and the first such line costs no rebuild.
+TEST(PageGlyphsTest, EveryRecordingLogTextIsALogTextBakedAtStart) {
+  register_page_glyphs();
+  const ui::Context context{};
+  for (std::string_view text : kRecordingLogTexts) {
+    EXPECT_NE(std::find(log_texts().begin(), log_texts().end(), text), log_texts().end())
+        << "not among the log texts: " << text;
+    for (char32_t cp : code_points(text)) {
+      EXPECT_TRUE(context.has_glyph(cp))
+          << std::string(text) << " U+" << std::hex << static_cast<uint32_t>(cp);
     }
   }
 }

@@ -32,18 +32,40 @@ struct Lines {
   }
 };
 
+// The Main page's values: characters baked from the start.
+struct Values {
+  using Message = int;
+  ui::Command update(Message) { return ui::Command::none(); }
+  ui::Element<Message> view() {
+    return ui::Column<Message>()
+        .push(ui::Text("60.00").size(40).color(ui::Color::white()))
+        .push(ui::Text("Min 59.98").size(20).color(ui::Color::white()));
+  }
+};
+
+// A program name whose kanji no other test here shows (the registry of texts is process-wide).
+struct NewName {
+  using Message = int;
+  ui::Command update(Message) { return ui::Command::none(); }
+  ui::Element<Message> view() { return ui::Text("8080 麒麟鳳凰.exe").size(20); }
+};
+
 using Case = testing_support::GpuCase;
 
 class UiAtlasGrowth : public testing_support::UiGpuTest {
  protected:
   // The lines drawn by `renderer` over black, read back.
   gpu::Pixels render(ui::Renderer& renderer) {
-    const ui::Viewport viewport(320, 100, 1.0);
     ui::Debug debug;
     ui::ProgramState<Lines> state(Lines{}, viewport.logical_size(), {-1, -1}, renderer, debug);
-    const auto target = gpu::OffscreenTarget::create(gpu_->device, 320, 100, GetParam().format);
-    return draw(renderer, target, viewport, {0.0, 0.0, 0.0, 1.0}, state.primitive());
+    return draw(renderer, state.primitive());
   }
+  gpu::Pixels draw(ui::Renderer& renderer, const ui::Primitive& primitive) {
+    const auto target = gpu::OffscreenTarget::create(gpu_->device, 320, 100, GetParam().format);
+    return UiGpuTest::draw(renderer, target, viewport, {0.0, 0.0, 0.0, 1.0}, primitive);
+  }
+
+  const ui::Viewport viewport{320, 100, 1.0};
 };
 
 // Pixels whose colour differs by more than rounding between two frames of the same size.
@@ -92,6 +114,26 @@ TEST_P(UiAtlasGrowth, TextsDrawEveryCharacterAsAnAtlasBakedWithThemFromTheStartD
   ASSERT_EQ(drawn.width, expected.width);
   EXPECT_GT(lit(expected), 500);
   EXPECT_EQ(differing(drawn, expected), 0);
+}
+
+// The atlas rebuilt for new characters is a change of the frame: the triangles of a frame drawn
+// before it, drawn again, sample glyphs that have moved, so the renderer does not call that draw
+// the same as the last one, which the window would otherwise present again as it is.
+TEST_P(UiAtlasGrowth, ADrawAfterTheAtlasGrewIsNotTheSameAsTheOneBefore) {
+  ui::Renderer renderer(gpu_->device, GetParam().format);
+  ui::Debug debug;
+  ui::ProgramState<Values> values(Values{}, viewport.logical_size(), {-1, -1}, renderer, debug);
+  const ui::Primitive before = values.primitive();
+  const gpu::Pixels first = draw(renderer, before);
+  ASSERT_TRUE(renderer.draws_same(viewport, before, {}));
+
+  const std::uint64_t generation = renderer.context().atlas_generation();
+  ui::ProgramState<NewName> name(NewName{}, viewport.logical_size(), {-1, -1}, renderer, debug);
+  ASSERT_EQ(renderer.context().atlas_generation(), generation + 1);
+  EXPECT_FALSE(renderer.draws_same(viewport, before, {}));
+  const gpu::Pixels again = draw(renderer, before);
+  EXPECT_GT(differing(first, again), 0);  // not the frame the window holds
+  EXPECT_TRUE(renderer.draws_same(viewport, before, {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

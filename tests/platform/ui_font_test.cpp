@@ -215,6 +215,48 @@ TEST(UiFont, AContextRefusesAnAtlasLargerThanTheTextureLimit) {
   EXPECT_THROW(ui::Context{settings}, std::runtime_error);
 }
 
+// A nearly full atlas given many new characters, more than the room it has left and fewer than
+// its whole texture takes: it grows by those that fit, in the order they were met, and holds
+// afterwards what an atlas given all of them at once holds; its own characters stay in it.
+TEST(UiFont, ANearlyFullAtlasGrowsAsFarAsItHasRoomAndKeepsWhatItHolds) {
+  ui::Settings settings;  // sizes 10, 20 and 40
+  settings.max_atlas_dimension = 2048;
+  constexpr char32_t first = 0x4E00;
+  constexpr int flood = 6000;              // code points, far more kanji than the texture holds
+  const ui::Context from_start(settings);  // with the kanji of any registered texts
+  ui::Context at_once(settings);
+  Page all(at_once, {ideographs(first, flood)});
+  std::vector<char32_t> held;  // those the flood added
+  for (char32_t c = first; c < first + flood; ++c) {
+    if (at_once.has_glyph(c) && !from_start.has_glyph(c)) held.push_back(c);
+  }
+  ASSERT_GT(held.size(), 600U);
+  ASSERT_LT(held.back(), first + flood - 1000);  // the texture was full before the flood's end
+
+  // Room left for about 100 of them; then the next 1000 code points (about 500 kanji).
+  const char32_t split = held[held.size() - 100];
+  const int more = 1000;
+  ui::Context step(settings);
+  Page page(step, {ideographs(first, static_cast<int>(split - first))});
+  EXPECT_TRUE(step.has_glyph(held[held.size() - 101]));
+  EXPECT_FALSE(step.has_glyph(split));
+  const std::uint64_t nearly_full = step.atlas_generation();
+  page.show(step, {ideographs(split, more)});
+  EXPECT_EQ(step.atlas_generation(), nearly_full + 1);
+  const ui::AtlasImage atlas = step.atlas();
+  EXPECT_LE(atlas.width, 2048U);
+  EXPECT_LE(atlas.height, 2048U);
+  EXPECT_TRUE(step.has_glyph(split));
+  EXPECT_TRUE(step.has_glyph(held.back()));
+  int differing = 0;
+  for (char32_t c = first; c < split + more; ++c) {
+    if (step.has_glyph(c) != at_once.has_glyph(c)) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(step.has_glyph(U'A'));
+  EXPECT_TRUE(step.has_glyph(U'ま'));
+}
+
 // A flood of distinct kanji: the atlas takes as many as its largest texture holds at the sizes
 // in use, then stays as it is; later characters are drawn as the missing-glyph mark.
 TEST(UiFont, AtlasGrowsWithinTheTextureLimitAndThenStays) {
