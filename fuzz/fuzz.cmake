@@ -9,6 +9,7 @@ add_executable(fuzz_read_config
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_read_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/settings/io_toml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/settings/config_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/settings/toml_nesting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/runtime/whole_file_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/settings/settings.cpp
 )

@@ -38,6 +38,13 @@ std::optional<RecordingError> write_and_close(HANDLE file, std::string_view byte
   return failure;
 }
 
+// Where a file stands in the place of the result's folder, the system finds no path to the result
+// file; this says what is wrong, in the words of the POSIX systems.
+bool in_a_file(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.parent_path().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
 
 std::optional<RecordingError> ensure_folder(const std::filesystem::path& folder) {
@@ -51,8 +58,13 @@ etw::Result<Placed, RecordingError> write_new_keeping(const std::filesystem::pat
                                                       const ResultFileCalls&) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) return Placed::Taken;
-  if (file == INVALID_HANDLE_VALUE) return etw::err(os_error(GetLastError()));
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS) return Placed::Taken;
+    if (code == ERROR_PATH_NOT_FOUND && in_a_file(path))
+      return etw::err(RecordingError{"Not a directory"});
+    return etw::err(os_error(code));
+  }
   if (auto failure = write_and_close(file, bytes)) {
     if (failure->incomplete) {
       failure->path = path;

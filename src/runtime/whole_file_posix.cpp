@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
+#include "runtime/size_limit.hpp"
 #include "runtime/whole_file.hpp"
 
 namespace velmora::os {
@@ -42,10 +45,18 @@ std::optional<Error> not_regular(int fd) {
 }
 
 // Opens `path` without waiting (a FIFO's open waits for its other end), makes sure it is a
-// regular file and takes the descriptor back to blocking use.
+// regular file and takes the descriptor back to blocking use. A FIFO without a reader refuses
+// a write-only open that does not wait; the error then names what the file is.
 etw::Result<int, Error> open_regular(const char* path, int flags) {
   int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return etw::err(os_error(errno));
+  if (fd < 0) {
+    const int code = errno;
+    struct stat info {};
+    if (code == ENXIO && ::stat(path, &info) == 0) {
+      if (auto refusal = not_regular(info)) return etw::err(*refusal);
+    }
+    return etw::err(os_error(code));
+  }
   std::optional<Error> failure = not_regular(fd);
   if (!failure && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     failure = os_error(errno);
@@ -121,13 +132,14 @@ std::optional<int> replace_refused(const std::filesystem::path& path, const stru
   return std::nullopt;
 }
 
-// Fills the temporary file and flushes it to disk; it takes the old file's mode.
+// Fills the temporary file and flushes it to disk, so that after a crash the target's name
+// never holds a file whose bytes did not reach the disk; it takes the old file's mode.
 std::optional<Error> fill_temp_file(const TempFile& temp,
                                     const std::function<std::string()>& contents,
                                     const struct stat* target, const FileWriteCalls& calls) {
   if (target != nullptr && ::fchmod(temp.fd, target->st_mode & 07777) != 0) return os_error(errno);
   if (auto failure = write_all(temp.fd, contents(), calls)) return failure;
-  if (::fsync(temp.fd) != 0) return os_error(errno);
+  if (!calls.flush(temp.fd)) return os_error(errno);
   return std::nullopt;
 }
 
@@ -136,12 +148,14 @@ std::optional<Error> fill_temp_file(const TempFile& temp,
 etw::Result<void, Error> write_in_place(const std::filesystem::path& path,
                                         const std::function<std::string()>& contents,
                                         const FileWriteCalls& calls) {
+  calls.before_open(path.string());
   auto fd = open_regular(path.c_str(), O_WRONLY);
   if (!fd) return etw::err(fd.error());
   std::optional<Error> failure;
+  // Cut first: a shorter text would leave the old one's tail behind it.
   if (::ftruncate(fd.value(), 0) != 0) failure = os_error(errno);
   if (!failure) failure = write_all(fd.value(), contents(), calls);
-  if (!failure && ::fsync(fd.value()) != 0) failure = os_error(errno);
+  if (!failure && !calls.flush(fd.value())) failure = os_error(errno);
   if (::close(fd.value()) != 0 && !failure) failure = os_error(errno);
   if (failure) return etw::err(*failure);
   return {};
@@ -155,21 +169,31 @@ bool refused(int code) {
 
 }  // namespace
 
+bool flush_to_disk(int fd) {
+  return ::fsync(fd) == 0;
+}
+
 FileWriteCalls system_file_write_calls() {
   return {.write_some = write_some};
 }
 
-etw::Result<std::string, std::string> read_regular_file(const std::string& path) {
-  // A look before the open keeps devices from being opened at all.
+etw::Result<std::string, std::string> read_regular_file(const std::string& path, size_t max_bytes,
+                                                        const FileReadCalls& calls) {
+  // A look before the open keeps devices from being opened at all, and a file too large from
+  // being read.
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return etw::err(os_error(errno));
   if (auto refusal = not_regular(info)) return etw::err(*refusal);
+  if (static_cast<uint64_t>(info.st_size) > max_bytes)
+    return etw::err(larger_than(static_cast<uint64_t>(info.st_size), max_bytes));
+  calls.before_open(path);
   auto fd = open_regular(path.c_str(), O_RDONLY);
   if (!fd) return etw::err(fd.error());
   std::string text;
   char chunk[4096];
-  for (;;) {
-    ssize_t n = ::read(fd.value(), chunk, sizeof chunk);
+  // One byte past the limit tells a file that grew meanwhile.
+  for (size_t room = max_bytes + 1; room > 0;) {
+    ssize_t n = ::read(fd.value(), chunk, std::min(sizeof chunk, room));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int code = errno;
@@ -178,8 +202,10 @@ etw::Result<std::string, std::string> read_regular_file(const std::string& path)
     }
     if (n == 0) break;
     text.append(chunk, static_cast<size_t>(n));
+    room -= static_cast<size_t>(n);
   }
   ::close(fd.value());
+  if (text.size() > max_bytes) return etw::err(larger_than(std::nullopt, max_bytes));
   return text;
 }
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
 #include "etw/wide_text.hpp"
 #include "platform/win/wide_text.hpp"
+#include "runtime/size_limit.hpp"
 #include "runtime/whole_file.hpp"
 
 namespace velmora::os {
@@ -19,6 +21,15 @@ using Error = std::string;
 
 Error os_error(DWORD code) {
   return win::error_text(code);
+}
+
+// The system refuses to open a folder as a file with "Access denied", which names neither the
+// file nor what it is; this says what it is, in the words of the POSIX systems.
+constexpr const char* kIsAFolder = "Is a directory";
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Closes the handle when it goes out of scope.
@@ -61,7 +72,8 @@ long write_some(void* file, std::string_view bytes) {
   return static_cast<long>(written);
 }
 
-// Writes all of `text` and flushes it to disk; the error code of the call that failed.
+// Writes all of `text` and flushes it to disk, so that after a crash the target's name never
+// holds a file whose bytes did not reach the disk; the error code of the call that failed.
 std::optional<DWORD> write_all(HANDLE file, std::string_view text, const FileWriteCalls& calls) {
   while (!text.empty()) {
     const long n = calls.write_some(file, text);
@@ -69,7 +81,7 @@ std::optional<DWORD> write_all(HANDLE file, std::string_view text, const FileWri
     if (n == 0) return ERROR_WRITE_FAULT;
     text.remove_prefix(static_cast<size_t>(n));
   }
-  if (!FlushFileBuffers(file)) return GetLastError();
+  if (!calls.flush(file)) return GetLastError();
   return std::nullopt;
 }
 
@@ -97,8 +109,7 @@ etw::Result<TempFile, DWORD> create_temp_file(const std::filesystem::path& targe
 // Fails with the reason when the existing file at `target` must not be replaced: a folder, a
 // read-only file, or a name that leads to a device or a pipe.
 std::optional<Error> replace_refused(const std::wstring& target, DWORD attributes) {
-  // MoveFileExW refuses a folder with this code.
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return os_error(ERROR_ACCESS_DENIED);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Error{kIsAFolder};
   if (attributes & FILE_ATTRIBUTE_READONLY) return os_error(ERROR_ACCESS_DENIED);
   FileHandle file(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -109,25 +120,43 @@ std::optional<Error> replace_refused(const std::wstring& target, DWORD attribute
 
 }  // namespace
 
+bool flush_to_disk(void* file) {
+  return FlushFileBuffers(file) != 0;
+}
+
 FileWriteCalls system_file_write_calls() {
   return {.write_some = write_some};
 }
 
-etw::Result<std::string, std::string> read_regular_file(const std::string& path) {
-  FileHandle file(CreateFileW(etw::widen(path).c_str(), GENERIC_READ,
+etw::Result<std::string, std::string> read_regular_file(const std::string& path, size_t max_bytes,
+                                                        const FileReadCalls& calls) {
+  const std::filesystem::path wide = win::utf8_path(path);
+  calls.before_open(path);
+  FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok()) return etw::err(os_error(GetLastError()));
+  if (!file.ok()) {
+    const DWORD code = GetLastError();
+    if (is_folder(wide)) return etw::err(Error{kIsAFolder});
+    return etw::err(os_error(code));
+  }
   if (auto refusal = not_on_disk(file.raw)) return etw::err(*refusal);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.raw, &size)) return etw::err(os_error(GetLastError()));
+  if (static_cast<uint64_t>(size.QuadPart) > max_bytes)
+    return etw::err(larger_than(static_cast<uint64_t>(size.QuadPart), max_bytes));
   std::string text;
   char chunk[4096];
-  for (;;) {
+  // One byte past the limit tells a file that grew meanwhile.
+  for (size_t room = max_bytes + 1; room > 0;) {
     DWORD n = 0;
-    if (!ReadFile(file.raw, chunk, sizeof chunk, &n, nullptr))
-      return etw::err(os_error(GetLastError()));
+    const DWORD want = static_cast<DWORD>(std::min(sizeof chunk, room));
+    if (!ReadFile(file.raw, chunk, want, &n, nullptr)) return etw::err(os_error(GetLastError()));
     if (n == 0) break;
     text.append(chunk, n);
+    room -= n;
   }
+  if (text.size() > max_bytes) return etw::err(larger_than(std::nullopt, max_bytes));
   return text;
 }
 

@@ -2,8 +2,8 @@
 
 namespace velmora::os {
 
-ConfigResult<std::string> read_config_file() {
-  auto text = read_regular_file(kConfigFile);
+ConfigResult<std::string> read_config_file(const FileReadCalls& calls) {
+  auto text = read_regular_file(kConfigFile, kConfigFileLimit, calls);
   if (!text) return etw::err(ConfigError{text.error()});
   return std::move(text.value());
 }

@@ -10,8 +10,9 @@
 
 namespace velmora::os {
 
-// The whole file's bytes, or the system's text for why they cannot be read.
-ConfigResult<std::string> read_config_file();
+// The whole file's bytes, or the system's text for why they cannot be read; a file larger than
+// kConfigFileLimit is refused by its size.
+ConfigResult<std::string> read_config_file(const FileReadCalls& calls = {});
 
 // The write whose failures tests play.
 using ConfigFileCalls = FileWriteCalls;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "settings/config_file_os.hpp"
+#include "settings/toml_nesting.hpp"
 
 namespace velmora {
 namespace {
@@ -153,6 +154,11 @@ void put_string(std::string& out, std::string_view key, std::string_view value) 
 }  // namespace
 
 ConfigResult<Settings> parse_config(std::string_view text) {
+  if (const Nesting nesting = deepest_nesting(text); nesting.depth > kConfigDepthLimit) {
+    return etw::err(ConfigError{"TOML nested " + std::to_string(nesting.depth) +
+                                " levels deep at line " + std::to_string(nesting.line) +
+                                ", deeper than the limit of " + std::to_string(kConfigDepthLimit)});
+  }
   toml::table doc;
   try {
     doc = toml::parse(text);

@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing the settings file "config.toml" in the working directory.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,12 @@
 namespace velmora {
 
 inline constexpr const char* kConfigFile = "config.toml";
+
+// Far beyond any settings file, and far within what the parser takes: a larger file is not read,
+// and a text nested deeper (key parts, arrays and inline tables within one another) is not
+// given to the parser, which takes a level of the stack for each.
+inline constexpr size_t kConfigFileLimit = 1 << 20;
+inline constexpr size_t kConfigDepthLimit = 256;
 
 // Why reading or writing the settings file failed: the file system's or the parser's text.
 struct ConfigError {
@@ -24,8 +31,9 @@ template <class T>
 using ConfigResult = etw::Result<T, ConfigError>;
 
 // Reads "config.toml". Fails when the file is missing, unreadable, not a regular file (a FIFO or
-// a device is never opened in a way that waits or reads forever), not UTF-8 or not TOML; values
-// of the wrong type or out of range only fall back to their defaults.
+// a device is never opened in a way that waits or reads forever), larger than kConfigFileLimit,
+// nested deeper than kConfigDepthLimit, not UTF-8 or not TOML; values of the wrong type or out of
+// range only fall back to their defaults.
 ConfigResult<Settings> read_config();
 // The parsing half of read_config, on text already read.
 ConfigResult<Settings> parse_config(std::string_view text);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The program's own files where something else stands in their place: "config.toml" as a FIFO
-# and as a link to a device that never ends (the start completes with the defaults and one
+# The program's own files where something else stands in their place: "config.toml" as a FIFO,
+# as a link to a device that never ends, as one key nested deeper than the parser can take and as
+# a file far larger than a settings file (the start completes with the defaults and one
 # system-log line naming what it is), "syslog.txt" as a FIFO and on a full small disk (the close
 # completes with exit status 0, one line on the error stream, the earlier file kept). The small
 # disk is a 64 KiB tmpfs in a mount namespace of this script's own (so root is needed), which
@@ -35,6 +36,20 @@ ln -s /dev/zero "$WORK/config-device/config.toml"
 start_and_close config-device
 first_log_line_is config-device "Is a character device, not a regular file"
 echo "config.toml as a link to /dev/zero: ok"
+
+# One key of 40,000 dotted parts (80 KB): the parser would take a level of its stack per part.
+mkdir "$WORK/config-deep"
+{ printf 'a.%.0s' $(seq 39999); printf 'a = 1\n'; } >"$WORK/config-deep/config.toml"
+start_and_close config-deep
+first_log_line_is config-deep "TOML nested 40000 levels deep at line 1, deeper than the limit of 256"
+echo "config.toml with a key of 40,000 parts: ok"
+
+# A sparse file of 300 MB: a regular file, refused by its size before a byte of it is read.
+mkdir "$WORK/config-large"
+truncate -s 300M "$WORK/config-large/config.toml"
+start_and_close config-large
+first_log_line_is config-large "Is 314572800 bytes, larger than 1 MiB"
+echo "config.toml of 300 MB: ok"
 
 mkdir "$WORK/syslog-fifo"
 mkfifo "$WORK/syslog-fifo/syslog.txt"

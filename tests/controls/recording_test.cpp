@@ -139,7 +139,7 @@ TEST_F(RecordingTest, LogsAsAPlainFileEndsWithAnErrorAndNoResult) {
   auto result = record({60.0}, rating, "GundamOnline.exe", false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text, testing_support::os_error_text(ENOTDIR, 3 /* path not found */));
+  EXPECT_EQ(result.error().text, "Not a directory");
   EXPECT_EQ(read_file("logs"), "not a folder");
   EXPECT_EQ(rating_of(rating), "");
 }

@@ -237,7 +237,7 @@ TEST_F(UpdateTest, ARecordingThatCannotBeSavedSaysWhereAndWhy) {
     controls.update(msg::Toggle{});
     const std::string console = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(controls.recording);
-    const std::string why = testing_support::os_error_text(ENOTDIR, 3 /* path not found */);
+    const std::string why = "Not a directory";
     EXPECT_EQ(without_seconds(new_log()),
               "ファイルへの書き出しに失敗しました: " + result + ": " + why + "\n");
     EXPECT_EQ(without_seconds(console),

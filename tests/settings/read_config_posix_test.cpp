@@ -14,6 +14,7 @@
 #include "../support/in_child.hpp"
 #include "../support/non_regular_files.hpp"
 #include "fixture.hpp"
+#include "settings/config_file_os.hpp"
 #include "settings/io_toml.hpp"
 
 namespace velmora {
@@ -43,10 +44,11 @@ const Kind kKinds[] = {
      "Is a character device, not a regular file\n"},
     {"a socket", [] { return testing_support::make_socket_file("config.toml"); }, Settings{},
      "Is a socket, not a regular file\n"},
-    {"a large regular file",
+    {"a regular file as large as the reader takes",
      [] {
+       const std::string tail = "\n[graphics]\nmsaa = 8\n";
        std::ofstream("config.toml", std::ios::binary)
-           << std::string(1 << 20, '#') << "\n[graphics]\nmsaa = 8\n";
+           << std::string(kConfigFileLimit - tail.size(), '#') << tail;
        return true;
      },
      Settings{.msaa = 8}, ""},
@@ -66,6 +68,24 @@ TEST_P(ConfigKindTest, IsReadWithinItsLimitOrRefusedWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ConfigKindTest, ::testing::ValuesIn(kKinds));
+
+using ConfigRaceTest = testing::WorkDirTest;
+
+// The name is a regular file when the reader looks at it and a FIFO when it opens it: the open
+// must not wait for a writer that never comes.
+TEST_F(ConfigRaceTest, ANameThatBecomesAFifoAfterTheLookIsNotWaitedOn) {
+  write_file(config_text({.msaa = 8}));
+  os::FileReadCalls calls;
+  calls.before_open = [](const std::string& path) {
+    if (::unlink(path.c_str()) != 0 || ::mkfifo(path.c_str(), 0644) != 0) ::_exit(4);
+  };
+  std::string outcome = testing_support::in_child_within(10, [&] {
+    auto text = os::read_config_file(calls);
+    return text ? std::string("<read>") : display(text.error());
+  });
+  EXPECT_EQ(outcome, "Is a FIFO, not a regular file");
+  EXPECT_EQ(fs::symlink_status("config.toml").type(), fs::file_type::fifo);
+}
 
 }  // namespace
 }  // namespace velmora

@@ -194,8 +194,7 @@ TEST_F(LoadSettingsTest, UnreadableFileLogsOneLine) {
   std::filesystem::create_directory("config.toml");
   auto log = etw::make_sys_log();
   EXPECT_EQ(load_settings(log), Settings{});
-  EXPECT_EQ(etw::log_snapshot(*log),
-            testing_support::os_error_text(EISDIR, 5 /* access denied */) + "\n");
+  EXPECT_EQ(etw::log_snapshot(*log), "Is a directory\n");
 }
 
 }  // namespace

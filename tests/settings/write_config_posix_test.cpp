@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/flush_witness.hpp"
 #include "../support/non_regular_files.hpp"
 #include "../support/os_error_text.hpp"
 #include "fixture.hpp"
@@ -91,6 +92,25 @@ TEST_F(WriteConfigTest, AWriteThatTakesNoByteFailsWithItsOwnReason) {
   EXPECT_EQ(display(result.error()), "write accepted no byte");
   EXPECT_EQ(read_file(), old_text);
   EXPECT_EQ(entries(), std::vector<std::string>{"config.toml"});
+}
+
+// After a crash the name must hold the old file or the whole new one: the new text reaches the
+// disk on the temporary file before that file takes the name.
+TEST_F(WriteConfigTest, TheNewTextIsFlushedBeforeItTakesTheName) {
+  const std::string old_text = config_text({.upper = 60.0});
+  const std::string new_text = config_text({.msaa = 8});
+  write_file(old_text);
+  auto& witness = testing_support::flush_witness;
+  witness = {.target = "config.toml"};
+  os::ConfigFileCalls calls = os::system_config_file_calls();
+  calls.flush = testing_support::witnessed_flush;
+  ASSERT_TRUE(os::replace_config_file(new_text, calls).ok());
+
+  ASSERT_EQ(witness.seen.size(), 1u) << "flushes";
+  EXPECT_TRUE(witness.seen[0].file.starts_with(".config.toml.")) << witness.seen[0].file;
+  EXPECT_EQ(witness.seen[0].file_text, new_text);
+  EXPECT_EQ(witness.seen[0].target_text, old_text) << "the name was taken before the flush";
+  EXPECT_EQ(read_file(), new_text);
 }
 
 // ---- where the save goes -------------------------------------------------------------------
@@ -175,16 +195,20 @@ int as_unprivileged_user(const std::function<int()>& body) {
 // The folder takes no new file: a writable "config.toml" is written in place, a read-only
 // one still fails and stays as it was.
 TEST_F(WriteConfigTest, AFolderThatRefusesNewFiles) {
+  const std::string short_text = "provider = \"dxgi\"\n# keep me\n";
+  const std::string long_text = config_text({.upper = 60.0}) + "# " + std::string(500, '-') + "\n";
   const struct {
     const char* label;
+    std::string old_text;
     fs::perms mode;
     bool saves;
   } cases[] = {
-      {"a writable file is written in place", fs::perms(0666), true},
-      {"a read-only file fails", fs::perms(0444), false},
+      {"a writable file is written in place", short_text, fs::perms(0666), true},
+      {"a longer file is cut to the new text", long_text, fs::perms(0666), true},
+      {"a read-only file fails", short_text, fs::perms(0444), false},
   };
   for (const auto& c : cases) {
-    const std::string old_text = "provider = \"dxgi\"\n# keep me\n";
+    const std::string& old_text = c.old_text;
     write_file(old_text);
     fs::permissions("config.toml", c.mode);
     fs::permissions(".", fs::perms(0555));

@@ -119,7 +119,42 @@ TEST(WindowsConfigSave, AReadOnlyFileStaysAsItWas) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::wstring>{L"config.toml"});
 }
 
+// A folder in the place of "config.toml" or "syslog.txt" is named as a folder, as on POSIX
+// systems, where the system itself only says "Access denied"; the folder stays.
+TEST(WindowsConfigSave, AFolderInTheFilesPlaceIsNamedAsOne) {
+  WorkDir dir(L"velmora-config");
+  ASSERT_TRUE(fs::create_directory("config.toml"));
+  ASSERT_TRUE(fs::create_directory("syslog.txt"));
+
+  auto log = etw::make_sys_log();
+  EXPECT_EQ(load_settings(log), Settings{});
+  EXPECT_EQ(etw::log_snapshot(*log), "Is a directory\n");
+  const auto saved = write_config(with_msaa(8));
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().text, "Is a directory");
+  ::testing::internal::CaptureStderr();
+  write_syslog(log);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot write syslog.txt: Is a directory\n");
+
+  EXPECT_TRUE(fs::is_directory("config.toml"));
+  EXPECT_TRUE(fs::is_directory("syslog.txt"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::wstring>{L"config.toml", L"syslog.txt"}));
+}
+
 // ---- result files ----
+
+// A plain file named "logs": the failure says it is no folder, where the system's own text only
+// says that the result file's path is not found.
+TEST(WindowsResultFile, ALogsThatIsAFileIsNamedAsNoFolder) {
+  WorkDir dir(L"velmora-results");
+  write_file("logs", "a plain file\n");
+  auto result = write_result_file("60.00,", 100);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "Not a directory");
+  EXPECT_EQ(result.error().path, fs::current_path() / L"logs" / L"log100.csv");
+  EXPECT_FALSE(result.error().incomplete);
+  EXPECT_EQ(read_file("logs"), "a plain file\n");
+}
 
 TEST(WindowsResultFile, ATakenSecondGoesToTheNextFreeOne) {
   WorkDir dir(L"velmora-results");
