@@ -1,6 +1,7 @@
 // The program's console lines on Windows, written by console_probe (a program of ours that uses
 // the program's console output): a console of its own shows them as the text they are, read back
-// from the console's buffer; streams redirected to files get their UTF-8 bytes.
+// from the console's buffer; streams redirected to files get their UTF-8 bytes, and a pipe whose
+// reader has gone gets nothing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,20 @@ TEST(WindowsConsoleOutput, RedirectedStreamsGetTheUtf8Bytes) {
   // The C runtime's text mode ends a line with CR LF, as a Windows text file does.
   EXPECT_EQ(out_bytes, std::string(probe::kOutLine) + "\r\n");
   EXPECT_EQ(err_bytes, std::string(probe::kErrLine) + "\r\n");
+}
+
+// Standard output and error into a pipe whose reader has gone: the lines are dropped, and the
+// program neither waits nor ends on them.
+TEST(WindowsConsoleOutput, APipeWhoseReaderHasGoneTakesNothingAndEndsNothing) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, &inherited, 0)) << win::error_text(GetLastError());
+  CloseHandle(reader);
+  DWORD exit_code = 1;
+  const auto ran = run_probe(L"lines", CREATE_NO_WINDOW, writer, writer, exit_code);
+  CloseHandle(writer);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(exit_code, 0u);
 }
 
 }  // namespace
