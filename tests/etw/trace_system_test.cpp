@@ -182,6 +182,20 @@ class TraceSystem : public ::testing::Test {
     if (used == 0) header.msg_control = nullptr;
     return ::sendmsg(socket, &header, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
   }
+  // A connection to the consumer that says nothing.
+  linux_trace::Fd idle_connection() {
+    linux_trace::Fd connection(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+    sockaddr_un address = consumer_address();
+    if (::connect(connection.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      return linux_trace::Fd();
+    }
+    return connection;
+  }
+  // Whether the consumer has closed this connection, waiting for it at most `wait_ms`.
+  static bool closed_by_consumer(const linux_trace::Fd& connection, int wait_ms = 0) {
+    pollfd fd{connection.get(), POLLIN, 0};
+    return ::poll(&fd, 1, wait_ms) == 1 && (fd.revents & POLLHUP);
+  }
   // Whether the consumer hangs up on a connection whose first message is this one.
   bool hello_is_refused(const void* data, size_t size, const std::vector<int>& fds) {
     linux_trace::Fd connection(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
@@ -327,6 +341,82 @@ TEST_F(TraceSystem, DisablingAProviderStopsItsDelivery) {
   ASSERT_EQ(api().close_trace(consumer), 0u);
   EXPECT_EQ(finish(), 0u);
   EXPECT_EQ(delivered.events.size(), 1u);
+}
+
+TEST_F(TraceSystem, AConnectionThatNeverSaysHelloIsClosed) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();
+  process(consumer);
+  linux_trace::Fd idle = idle_connection();
+  ASSERT_TRUE(idle);
+  EXPECT_TRUE(closed_by_consumer(idle, 30'000)) << "the silent connection is still held";
+
+  sys::PresentEmitter emitter;
+  ASSERT_EQ(emitter.emit(guids::kDxgKrnl, 166), 1u);
+  EXPECT_TRUE(wait_for(1)) << "the consumer takes no producer in after it";
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+}
+
+// With every place taken by connections that say nothing, each newcomer takes the place of the
+// oldest of them: a producer connecting then is delivered.
+TEST_F(TraceSystem, AProducerIsTakenInWhileSilentConnectionsFillEveryPlace) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  sys::linux_impl::set_consumer_producer_limit(3);
+  TraceHandle consumer = open();
+  sys::linux_impl::set_consumer_producer_limit(0);
+  ASSERT_NE(consumer, sys::kInvalidProcessTraceHandle);
+  process(consumer);
+  std::vector<linux_trace::Fd> silent;
+  for (int i = 0; i < 5; ++i) {
+    silent.push_back(idle_connection());
+    ASSERT_TRUE(silent.back());
+  }
+
+  sys::PresentEmitter emitter;
+  ASSERT_EQ(emitter.emit(guids::kDxgKrnl, 166), 1u);
+  ASSERT_TRUE(wait_for(1)) << "the producer was not taken in";
+  // Long before the wait for their hello ends, only the two newest silent ones are still held.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(closed_by_consumer(silent[i]), i < 3) << "silent connection " << i;
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+  EXPECT_EQ(delivered.events[0].process_id, static_cast<uint32_t>(::getpid()));
+}
+
+TEST_F(TraceSystem, ANewcomerFindingEveryPlaceHeldByProducersIsRefusedAndToldWhy) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  sys::linux_impl::set_consumer_producer_limit(2);
+  TraceHandle consumer = open();
+  sys::linux_impl::set_consumer_producer_limit(0);
+  ASSERT_NE(consumer, sys::kInvalidProcessTraceHandle);
+  process(consumer);
+  auto first = raw_producer();
+  auto second = raw_producer();
+  ASSERT_TRUE(first && second);
+  const auto event = linux_trace::make_event(guids::kDxgKrnl, 166, 4, 0);
+  write_event(*first, event);
+  write_event(*second, event);
+  ASSERT_TRUE(wait_for(2));
+
+  sys::PresentEmitter emitter;
+  EXPECT_TRUE(wait_until([&] {
+    emitter.emit(guids::kDxgKrnl, 166);
+    return emitter.refusal().has_value();
+  })) << "the emitter learnt of no refusal";
+  ASSERT_TRUE(emitter.refusal());
+  EXPECT_EQ(emitter.refusal()->consumer, session_folder() + "/" + consumer_socket());
+  EXPECT_EQ(emitter.refusal()->reason,
+            "it holds as many producers as its descriptors leave room for");
+  // The producers in place are still read.
+  write_event(*first, event);
+  ASSERT_TRUE(wait_for(3));
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+  EXPECT_EQ(delivered.events.size(), 3u);
 }
 
 // A producer that looks for consumers while a new consumer's socket is bound but not yet
