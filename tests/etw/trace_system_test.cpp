@@ -1,8 +1,11 @@
 // The trace system stand-in through the platform table: status codes, provider filtering,
-// delivery with the kernel's credentials, malformed producers, bursts and full buffers,
-// provider switches, closing and damaged sessions.
+// delivery with the kernel's credentials, malformed and silent producers, a consumer's places
+// and its refusal, bursts and full buffers, provider switches, closing and damaged sessions.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +35,8 @@
 #include "linux_trace_consumer.hpp"
 #include "trace_test_support.hpp"
 
+extern char** environ;
+
 namespace etw {
 namespace {
 
@@ -40,6 +46,48 @@ using testing::IsolatedTraceRoot;
 
 const sys::TraceApi& api() {
   return sys::platform_trace_api();
+}
+
+// What the present_emitter tool wrote on stderr, and its exit status (-1 when it did not exit by
+// itself within a minute).
+struct ToolRun {
+  std::string err;
+  int status = -1;
+};
+ToolRun run_present_emitter(std::vector<std::string> args) {
+  args.insert(args.begin(), PRESENT_EMITTER_PATH);
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  linux_trace::Fd reader(ends[0]), writer(ends[1]);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, writer.get(), STDERR_FILENO);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
+  writer = linux_trace::Fd();
+  ToolRun run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (char chunk[256];;) {
+    pollfd fd{reader.get(), POLLIN, 0};
+    if (::poll(&fd, 1, 100) == 1) {
+      const ssize_t n = ::read(reader.get(), chunk, sizeof chunk);
+      if (n <= 0) break;
+      run.err.append(chunk, static_cast<size_t>(n));
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);  // our own child, not yet reaped: the PID is still its
+      break;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
 }
 
 TraceProperties properties() {
@@ -411,6 +459,14 @@ TEST_F(TraceSystem, ANewcomerFindingEveryPlaceHeldByProducersIsRefusedAndToldWhy
   EXPECT_EQ(emitter.refusal()->consumer, session_folder() + "/" + consumer_socket());
   EXPECT_EQ(emitter.refusal()->reason,
             "it holds as many producers as its descriptors leave room for");
+  // The tool says so and ends.
+  const ToolRun tool =
+      run_present_emitter({"--provider", "dxgkrnl", "--fps", "100", "--seconds", "30"});
+  EXPECT_EQ(tool.status, 1);
+  EXPECT_EQ(tool.err, "present_emitter: the trace consumer " + session_folder() + "/" +
+                          consumer_socket() +
+                          " refused it: it holds as many producers as its descriptors leave room "
+                          "for\n");
   // The producers in place are still read.
   write_event(*first, event);
   ASSERT_TRUE(wait_for(3));
