@@ -475,6 +475,39 @@ TEST_F(TraceSystem, ANewcomerFindingEveryPlaceHeldByProducersIsRefusedAndToldWhy
   EXPECT_EQ(delivered.events.size(), 3u);
 }
 
+// An accept as in a process with no descriptor left: the connection stays waiting, and the
+// listener readable.
+std::atomic<int> g_accepts_without_descriptors{0};
+int accept_without_descriptors(int, sockaddr*, socklen_t*, int) {
+  ++g_accepts_without_descriptors;
+  errno = EMFILE;
+  return -1;
+}
+
+// The consumer does not try again each time it finds the listener readable, but at its periodic
+// checks (4 a second), and takes the connection in once it can.
+TEST_F(TraceSystem, AnAcceptWithNoDescriptorLeftIsTriedAgainAtThePeriodicCheck) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();
+  g_accepts_without_descriptors = 0;
+  sys::linux_impl::set_consumer_accept(&accept_without_descriptors);
+  process(consumer);
+  sys::PresentEmitter emitter;
+  ASSERT_EQ(emitter.emit(guids::kDxgKrnl, 166), 1u);
+  EXPECT_TRUE(wait_until([] { return g_accepts_without_descriptors > 0; }));
+  const auto since = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const int tries = g_accepts_without_descriptors;
+  const auto checks = (std::chrono::steady_clock::now() - since) / std::chrono::milliseconds(250);
+  sys::linux_impl::set_consumer_accept(nullptr);
+  EXPECT_LE(tries, 2 + 2 * checks) << "the consumer keeps trying on a listener that stays readable";
+
+  EXPECT_TRUE(wait_for(1)) << "the waiting producer was not taken in afterwards";
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+}
+
 // A producer that looks for consumers while a new consumer's socket is bound but not yet
 // listening: what it finds there refuses the connection as a dead consumer's socket would.
 std::atomic<size_t> g_reached_before_listening{0};

@@ -42,6 +42,7 @@ ConsumerTable& table() {
 
 std::atomic<ListenCall> g_listen{nullptr};
 std::atomic<size_t> g_producer_limit{0};
+std::atomic<AcceptCall> g_accept{nullptr};
 
 // Descriptors kept for the program's own files (result files, the settings, the system log, the
 // GPU and the window), however many producers connect.
@@ -83,6 +84,17 @@ void set_consumer_listen(ListenCall call) {
 
 void set_consumer_producer_limit(size_t limit) {
   g_producer_limit = limit;
+}
+
+void set_consumer_accept(AcceptCall call) {
+  g_accept = call;
+}
+
+int accept_connection(int listener) {
+  const AcceptCall call = g_accept.load();
+  const int flags = SOCK_NONBLOCK | SOCK_CLOEXEC;
+  return call != nullptr ? call(listener, nullptr, nullptr, flags)
+                         : ::accept4(listener, nullptr, nullptr, flags);
 }
 
 std::shared_ptr<Consumer> Consumer::open(const TraceLogfile& lf, Code& status) {

@@ -2,6 +2,8 @@
 // One consumer of a session: its listening socket, the producers' buffers it has taken in, its
 // watch on the session's folder, and the processing that hands events to the callback.
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -36,6 +38,13 @@ class SessionWatch {
 // while the socket is bound and not yet listening (none puts ::listen back).
 using ListenCall = int (*)(int socket, int backlog);
 void set_consumer_listen(ListenCall call);
+
+// How a consumer accepts a connection: ::accept4, unless a test has put in its own, to answer as
+// a process with no descriptor left would (none puts ::accept4 back).
+using AcceptCall = int (*)(int socket, sockaddr* address, socklen_t* length, int flags);
+void set_consumer_accept(AcceptCall call);
+// A connection waiting on the listener, non-blocking, through the accept call in place.
+int accept_connection(int listener);
 
 // How many producers a consumer holds at once: as many as the process's descriptor limit leaves
 // room for beside a reserve for the program's own files, unless a test has set its own number (0

@@ -71,7 +71,7 @@ Consumer::~Consumer() {
 
 void Consumer::accept_producers() {
   for (;;) {
-    Fd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    Fd connection(accept_connection(listener_.get()));
     if (!connection) {
       if (errno == ECONNABORTED || errno == EINTR) continue;
       // No descriptor left: the listener stays readable, and watching it would only spin.
