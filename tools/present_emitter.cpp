@@ -1,5 +1,6 @@
 // Presents at a steady rate: sends one provider's present event N times a second for S
-// seconds to every trace session that enabled the provider.
+// seconds to every trace session that enabled the provider. A consumer that refuses to take it
+// in ends it: a line on stderr says which and why, and the exit status is 1.
 //
 //   present_emitter --provider dxgkrnl|dxgi|d3d9|dwm_core --fps N --seconds S
 
@@ -105,6 +106,11 @@ int main(int argc, char** argv) {
   for (long long k = 0; k < count; ++k) {
     wait_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * k));
     emitter.emit(provider, event_id);
+    if (const auto& refusal = emitter.refusal()) {
+      std::fprintf(stderr, "present_emitter: the trace consumer %s refused it: %s\n",
+                   refusal->consumer.c_str(), refusal->reason.c_str());
+      return 1;
+    }
   }
   return 0;
 }

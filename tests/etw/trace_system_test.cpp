@@ -1,8 +1,11 @@
 // The trace system stand-in through the platform table: status codes, provider filtering,
-// delivery with the kernel's credentials, malformed producers, bursts and full buffers,
-// provider switches, closing and damaged sessions.
+// delivery with the kernel's credentials, malformed and silent producers, a consumer's places
+// and its refusal, bursts and full buffers, provider switches, closing and damaged sessions.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +35,8 @@
 #include "linux_trace_consumer.hpp"
 #include "trace_test_support.hpp"
 
+extern char** environ;
+
 namespace etw {
 namespace {
 
@@ -40,6 +46,48 @@ using testing::IsolatedTraceRoot;
 
 const sys::TraceApi& api() {
   return sys::platform_trace_api();
+}
+
+// What the present_emitter tool wrote on stderr, and its exit status (-1 when it did not exit by
+// itself within a minute).
+struct ToolRun {
+  std::string err;
+  int status = -1;
+};
+ToolRun run_present_emitter(std::vector<std::string> args) {
+  args.insert(args.begin(), PRESENT_EMITTER_PATH);
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  linux_trace::Fd reader(ends[0]), writer(ends[1]);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, writer.get(), STDERR_FILENO);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
+  writer = linux_trace::Fd();
+  ToolRun run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (char chunk[256];;) {
+    pollfd fd{reader.get(), POLLIN, 0};
+    if (::poll(&fd, 1, 100) == 1) {
+      const ssize_t n = ::read(reader.get(), chunk, sizeof chunk);
+      if (n <= 0) break;
+      run.err.append(chunk, static_cast<size_t>(n));
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);  // our own child, not yet reaped: the PID is still its
+      break;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
 }
 
 TraceProperties properties() {
@@ -181,6 +229,20 @@ class TraceSystem : public ::testing::Test {
     header.msg_controllen = used;
     if (used == 0) header.msg_control = nullptr;
     return ::sendmsg(socket, &header, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  }
+  // A connection to the consumer that says nothing.
+  linux_trace::Fd idle_connection() {
+    linux_trace::Fd connection(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+    sockaddr_un address = consumer_address();
+    if (::connect(connection.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      return linux_trace::Fd();
+    }
+    return connection;
+  }
+  // Whether the consumer has closed this connection, waiting for it at most `wait_ms`.
+  static bool closed_by_consumer(const linux_trace::Fd& connection, int wait_ms = 0) {
+    pollfd fd{connection.get(), POLLIN, 0};
+    return ::poll(&fd, 1, wait_ms) == 1 && (fd.revents & POLLHUP);
   }
   // Whether the consumer hangs up on a connection whose first message is this one.
   bool hello_is_refused(const void* data, size_t size, const std::vector<int>& fds) {
@@ -327,6 +389,123 @@ TEST_F(TraceSystem, DisablingAProviderStopsItsDelivery) {
   ASSERT_EQ(api().close_trace(consumer), 0u);
   EXPECT_EQ(finish(), 0u);
   EXPECT_EQ(delivered.events.size(), 1u);
+}
+
+TEST_F(TraceSystem, AConnectionThatNeverSaysHelloIsClosed) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();
+  process(consumer);
+  linux_trace::Fd idle = idle_connection();
+  ASSERT_TRUE(idle);
+  EXPECT_TRUE(closed_by_consumer(idle, 30'000)) << "the silent connection is still held";
+
+  sys::PresentEmitter emitter;
+  ASSERT_EQ(emitter.emit(guids::kDxgKrnl, 166), 1u);
+  EXPECT_TRUE(wait_for(1)) << "the consumer takes no producer in after it";
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+}
+
+// With every place taken by connections that say nothing, each newcomer takes the place of the
+// oldest of them: a producer connecting then is delivered.
+TEST_F(TraceSystem, AProducerIsTakenInWhileSilentConnectionsFillEveryPlace) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  sys::linux_impl::set_consumer_producer_limit(3);
+  TraceHandle consumer = open();
+  sys::linux_impl::set_consumer_producer_limit(0);
+  ASSERT_NE(consumer, sys::kInvalidProcessTraceHandle);
+  process(consumer);
+  std::vector<linux_trace::Fd> silent;
+  for (int i = 0; i < 5; ++i) {
+    silent.push_back(idle_connection());
+    ASSERT_TRUE(silent.back());
+  }
+
+  sys::PresentEmitter emitter;
+  ASSERT_EQ(emitter.emit(guids::kDxgKrnl, 166), 1u);
+  ASSERT_TRUE(wait_for(1)) << "the producer was not taken in";
+  // Long before the wait for their hello ends, only the two newest silent ones are still held.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(closed_by_consumer(silent[i]), i < 3) << "silent connection " << i;
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+  EXPECT_EQ(delivered.events[0].process_id, static_cast<uint32_t>(::getpid()));
+}
+
+TEST_F(TraceSystem, ANewcomerFindingEveryPlaceHeldByProducersIsRefusedAndToldWhy) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  sys::linux_impl::set_consumer_producer_limit(2);
+  TraceHandle consumer = open();
+  sys::linux_impl::set_consumer_producer_limit(0);
+  ASSERT_NE(consumer, sys::kInvalidProcessTraceHandle);
+  process(consumer);
+  auto first = raw_producer();
+  auto second = raw_producer();
+  ASSERT_TRUE(first && second);
+  const auto event = linux_trace::make_event(guids::kDxgKrnl, 166, 4, 0);
+  write_event(*first, event);
+  write_event(*second, event);
+  ASSERT_TRUE(wait_for(2));
+
+  sys::PresentEmitter emitter;
+  EXPECT_TRUE(wait_until([&] {
+    emitter.emit(guids::kDxgKrnl, 166);
+    return emitter.refusal().has_value();
+  })) << "the emitter learnt of no refusal";
+  ASSERT_TRUE(emitter.refusal());
+  EXPECT_EQ(emitter.refusal()->consumer, session_folder() + "/" + consumer_socket());
+  EXPECT_EQ(emitter.refusal()->reason,
+            "it holds as many producers as its descriptors leave room for");
+  // The tool says so and ends.
+  const ToolRun tool =
+      run_present_emitter({"--provider", "dxgkrnl", "--fps", "100", "--seconds", "30"});
+  EXPECT_EQ(tool.status, 1);
+  EXPECT_EQ(tool.err, "present_emitter: the trace consumer " + session_folder() + "/" +
+                          consumer_socket() +
+                          " refused it: it holds as many producers as its descriptors leave room "
+                          "for\n");
+  // The producers in place are still read.
+  write_event(*first, event);
+  ASSERT_TRUE(wait_for(3));
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
+  EXPECT_EQ(delivered.events.size(), 3u);
+}
+
+// An accept as in a process with no descriptor left: the connection stays waiting, and the
+// listener readable.
+std::atomic<int> g_accepts_without_descriptors{0};
+int accept_without_descriptors(int, sockaddr*, socklen_t*, int) {
+  ++g_accepts_without_descriptors;
+  errno = EMFILE;
+  return -1;
+}
+
+// The consumer does not try again each time it finds the listener readable, but at its periodic
+// checks (4 a second), and takes the connection in once it can.
+TEST_F(TraceSystem, AnAcceptWithNoDescriptorLeftIsTriedAgainAtThePeriodicCheck) {
+  TraceHandle h = start();
+  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
+  TraceHandle consumer = open();
+  g_accepts_without_descriptors = 0;
+  sys::linux_impl::set_consumer_accept(&accept_without_descriptors);
+  process(consumer);
+  sys::PresentEmitter emitter;
+  ASSERT_EQ(emitter.emit(guids::kDxgKrnl, 166), 1u);
+  EXPECT_TRUE(wait_until([] { return g_accepts_without_descriptors > 0; }));
+  const auto since = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const int tries = g_accepts_without_descriptors;
+  const auto checks = (std::chrono::steady_clock::now() - since) / std::chrono::milliseconds(250);
+  sys::linux_impl::set_consumer_accept(nullptr);
+  EXPECT_LE(tries, 2 + 2 * checks) << "the consumer keeps trying on a listener that stays readable";
+
+  EXPECT_TRUE(wait_for(1)) << "the waiting producer was not taken in afterwards";
+  ASSERT_EQ(api().close_trace(consumer), 0u);
+  EXPECT_EQ(finish(), 0u);
 }
 
 // A producer that looks for consumers while a new consumer's socket is bound but not yet

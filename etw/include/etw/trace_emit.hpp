@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "etw/guid.hpp"
 #include "etw/trace_layout.hpp"
@@ -29,6 +31,14 @@ class PresentEmitter {
   // Events dropped so far because a consumer's buffer was full.
   uint64_t dropped() const { return dropped_; }
 
+  // A consumer that would not take this producer in: its socket and why. Learnt at the look for
+  // sessions after the refusal came; the first one is kept.
+  struct Refusal {
+    std::string consumer;
+    std::string reason;
+  };
+  const std::optional<Refusal>& refusal() const { return refusal_; }
+
   static constexpr std::chrono::milliseconds kRefreshInterval{50};
 
  private:
@@ -38,6 +48,7 @@ class PresentEmitter {
   std::unique_ptr<Targets> targets_;
   std::chrono::steady_clock::time_point refreshed_{};
   uint64_t dropped_ = 0;
+  std::optional<Refusal> refusal_;
 };
 
 }  // namespace etw::sys

@@ -15,7 +15,8 @@
 // of a pipe of its own: the producer's buffer for that consumer. Present events are written
 // into the pipe one record at a time; a full pipe drops the newest event. The consumer learns
 // the producer's process id from the connection's peer credentials, which the kernel records
-// at connect time.
+// at connect time. A consumer that cannot take a producer in says why in a message of its own
+// before it closes the connection.
 //
 // The root is $XDG_RUNTIME_DIR/velmora-trace, else /tmp/velmora-trace-<uid>; it must be a
 // folder of our own with mode 0700.
@@ -170,6 +171,26 @@ std::optional<ProducerChannel> connect_producer(const std::string& dir, int dir_
                                                 const std::string& name);
 // Whether the consumer at the far end has gone.
 bool has_hung_up(const ProducerChannel& channel);
+
+// A consumer's answer to a producer it does not take in, sent just before it closes the
+// connection; the producer's buffer is not read.
+struct Refusal {
+  uint32_t magic;
+  uint8_t version;
+  uint8_t reason;  // a RefusalReason
+  uint8_t reserved[2];
+};
+static_assert(sizeof(Refusal) == 8);
+inline constexpr uint32_t kRefusalMagic = 0x52525456;  // "VTRR"
+enum class RefusalReason : uint8_t {
+  Full = 1,  // every place the consumer has is held by a producer whose buffer it reads
+};
+// Tells a producer why it is not taken in; never waits (a producer that has gone misses it).
+void send_refusal(int connection, RefusalReason reason);
+// The reason a consumer sent on a connection it has closed, when it sent one.
+std::optional<uint8_t> receive_refusal(int connection);
+// What a refusal's reason means, for a line to the user.
+std::string describe_refusal(uint8_t reason);
 
 // The consumer's side of a connection: the producer's hello, once it has come.
 struct HelloOutcome {

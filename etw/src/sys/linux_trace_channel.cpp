@@ -1,5 +1,6 @@
 // The way from a producer to a consumer: a sequenced-packet connection whose one message hands
-// the consumer the read end of the producer's pipe, the producer's buffer for that consumer.
+// the consumer the read end of the producer's pipe, the producer's buffer for that consumer; or,
+// the other way, the consumer's refusal to take the producer in.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "linux_trace.hpp"
 
@@ -123,6 +125,34 @@ HelloOutcome receive_hello(int connection) {
     return {HelloOutcome::Refused, {}};
   }
   return {HelloOutcome::Received, Fd(*fd)};
+}
+
+void send_refusal(int connection, RefusalReason reason) {
+  const Refusal refusal{kRefusalMagic, kWireVersion, static_cast<uint8_t>(reason), {}};
+  (void)::send(connection, &refusal, sizeof refusal, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+std::optional<uint8_t> receive_refusal(int connection) {
+  Refusal refusal{};
+  // MSG_TRUNC: the length of a longer message, which is then no refusal.
+  auto receive = [&] {
+    return ::recv(connection, &refusal, sizeof refusal, MSG_DONTWAIT | MSG_TRUNC);
+  };
+  ssize_t n = receive();
+  // A consumer that closed with our hello unread leaves a reset, reported before its message.
+  if (n < 0 && errno == ECONNRESET) n = receive();
+  if (n != static_cast<ssize_t>(sizeof refusal) || refusal.magic != kRefusalMagic ||
+      refusal.version != kWireVersion) {
+    return std::nullopt;
+  }
+  return refusal.reason;
+}
+
+std::string describe_refusal(uint8_t reason) {
+  if (reason == static_cast<uint8_t>(RefusalReason::Full)) {
+    return "it holds as many producers as its descriptors leave room for";
+  }
+  return "reason " + std::to_string(reason);
 }
 
 std::optional<uint32_t> peer_pid(int connection) {

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -39,6 +41,22 @@ ConsumerTable& table() {
 }
 
 std::atomic<ListenCall> g_listen{nullptr};
+std::atomic<size_t> g_producer_limit{0};
+std::atomic<AcceptCall> g_accept{nullptr};
+
+// Descriptors kept for the program's own files (result files, the settings, the system log, the
+// GPU and the window), however many producers connect.
+constexpr rlim_t kReservedDescriptors = 256;
+
+size_t producer_limit() {
+  if (const size_t set = g_producer_limit.load()) return set;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = 1024;
+  const rlim_t descriptors = std::min<rlim_t>(limit.rlim_cur, 1 << 20);
+  // Under a small limit half of it is kept; a link holds two: its connection and its buffer.
+  const rlim_t reserve = std::min(kReservedDescriptors, descriptors / 2);
+  return std::max<size_t>((descriptors - reserve) / 2, 1);
+}
 
 int start_listening(int socket) {
   const ListenCall call = g_listen.load();
@@ -64,6 +82,21 @@ void set_consumer_listen(ListenCall call) {
   g_listen = call;
 }
 
+void set_consumer_producer_limit(size_t limit) {
+  g_producer_limit = limit;
+}
+
+void set_consumer_accept(AcceptCall call) {
+  g_accept = call;
+}
+
+int accept_connection(int listener) {
+  const AcceptCall call = g_accept.load();
+  const int flags = SOCK_NONBLOCK | SOCK_CLOEXEC;
+  return call != nullptr ? call(listener, nullptr, nullptr, flags)
+                         : ::accept4(listener, nullptr, nullptr, flags);
+}
+
 std::shared_ptr<Consumer> Consumer::open(const TraceLogfile& lf, Code& status) {
   auto root = open_root();
   if (!root) {
@@ -82,6 +115,7 @@ std::shared_ptr<Consumer> Consumer::open(const TraceLogfile& lf, Code& status) {
   c->watch_ = std::make_unique<SessionWatch>(c->dir_);
   c->providers_ = read_providers(c->dir_);
   c->logfile_ = lf;
+  c->producer_limit_ = producer_limit();
 
   status = status::kInvalidParameter;
   c->listener_ = Fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));

@@ -2,6 +2,8 @@
 // One consumer of a session: its listening socket, the producers' buffers it has taken in, its
 // watch on the session's folder, and the processing that hands events to the callback.
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,18 @@ class SessionWatch {
 using ListenCall = int (*)(int socket, int backlog);
 void set_consumer_listen(ListenCall call);
 
+// How a consumer accepts a connection: ::accept4, unless a test has put in its own, to answer as
+// a process with no descriptor left would (none puts ::accept4 back).
+using AcceptCall = int (*)(int socket, sockaddr* address, socklen_t* length, int flags);
+void set_consumer_accept(AcceptCall call);
+// A connection waiting on the listener, non-blocking, through the accept call in place.
+int accept_connection(int listener);
+
+// How many producers a consumer holds at once: as many as the process's descriptor limit leaves
+// room for beside a reserve for the program's own files, unless a test has set its own number (0
+// puts the derived one back). A consumer reads it when it opens.
+void set_consumer_producer_limit(size_t limit);
+
 class Consumer {
  public:
   // Opens a consumer of the logfile's session; the Windows status when it cannot.
@@ -61,8 +75,14 @@ class Consumer {
   Consumer();
   uint32_t run();
   void accept_producers();
+  void take_in(linux_trace::Fd connection, uint32_t pid);
+  bool make_room();
   void take_buffer(Link& link);
+  void hold_buffer(Link& link, linux_trace::Fd buffer);
   void remove(Link& link);
+  void drop_silent_links();
+  void pause_listening();
+  void resume_listening();
   // Reads at most a chunk (and at most `limit` bytes) of a producer's buffer and delivers it.
   Read read_from(Link& link, size_t limit);
   Outcome deliver(const Link& link, size_t count);
@@ -81,6 +101,8 @@ class Consumer {
   TraceLogfile logfile_{};
   linux_trace::ProviderList providers_;  // used by the processing thread only
   bool session_ended_ = false;           // used by the processing thread only
+  size_t producer_limit_ = 0;            // links held at once
+  bool listening_ = true;                // the listener is watched; processing thread only
   std::atomic<bool> processing_{false};
 
   // Links change, and buffers are read, under this lock, so that close() can tell whether

@@ -71,6 +71,12 @@ void PresentEmitter::refresh() {
     previous.clear();
     targets_->forks = fork_count();
   }
+  for (const Targets::Consumer& consumer : previous) {
+    if (refusal_ || !has_hung_up(consumer.channel)) continue;
+    if (auto reason = receive_refusal(consumer.channel.connection.get())) {
+      refusal_ = Refusal{consumer.path, describe_refusal(*reason)};
+    }
+  }
   auto root = open_root();
   if (!root) return;
   for (const std::string& session : session_names(root.value())) {

@@ -1,5 +1,10 @@
 // A consumer's processing: it takes producers in as they connect, reads their buffers in turn
 // and hands the events of the session's enabled providers to the callback.
+//
+// Connections are held only as far as the descriptor limit leaves room for the program's own
+// files: one that has not said hello within a few seconds is closed, and at the limit a newcomer
+// takes the place of the oldest one still waiting for its hello. Only a newcomer that finds every
+// place held by a producer whose buffer is read is refused, and told so.
 
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -26,6 +31,8 @@ constexpr auto kSessionCheck = std::chrono::milliseconds(250);
 constexpr size_t kChunkEvents = 2048;
 constexpr size_t kChunkBytes = kChunkEvents * sizeof(EventWire);
 constexpr int kReadyAtOnce = 64;
+// How long a connection may wait for its hello; a producer sends it together with its connect.
+constexpr auto kHelloWait = std::chrono::seconds(3);
 
 void watch(int epoll, int fd, void* tag) {
   epoll_event event{};
@@ -51,6 +58,7 @@ struct Consumer::Link {
   Fd connection;
   Fd buffer;  // the producer's buffer; none until its hello has come
   uint32_t pid = 0;
+  std::chrono::steady_clock::time_point accepted;
   size_t carried = 0;  // bytes of an incomplete record, kept for the next read
   unsigned char carry[sizeof(EventWire)];
 };
@@ -63,31 +71,66 @@ Consumer::~Consumer() {
 
 void Consumer::accept_producers() {
   for (;;) {
-    Fd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    Fd connection(accept_connection(listener_.get()));
     if (!connection) {
       if (errno == ECONNABORTED || errno == EINTR) continue;
+      // No descriptor left: the listener stays readable, and watching it would only spin.
+      if (errno == EMFILE || errno == ENFILE) pause_listening();
       return;
     }
     std::optional<uint32_t> pid = peer_pid(connection.get());
     if (!pid) continue;
-    auto link = std::make_unique<Link>();
-    link->connection = std::move(connection);
-    link->pid = *pid;
-    watch(epoll_.get(), link->connection.get(), link.get());
+    take_in(std::move(connection), *pid);
+  }
+}
+
+// A producer's hello comes with its connect, so it is usually there at once: taken now, it makes
+// the newcomer a producer whose place is kept.
+void Consumer::take_in(Fd connection, uint32_t pid) {
+  HelloOutcome hello = receive_hello(connection.get());
+  if (hello.state == HelloOutcome::Refused) return;
+  if (links_.size() >= producer_limit_ && !make_room()) {
+    return send_refusal(connection.get(), RefusalReason::Full);
+  }
+  auto link = std::make_unique<Link>();
+  link->connection = std::move(connection);
+  link->pid = pid;
+  link->accepted = std::chrono::steady_clock::now();
+  Link& held = *link;
+  {
     std::lock_guard lock(links_mutex_);
     links_.push_back(std::move(link));
   }
+  if (hello.state == HelloOutcome::Received) {
+    hold_buffer(held, std::move(hello.buffer));
+  } else {
+    watch(epoll_.get(), held.connection.get(), &held);
+  }
+}
+
+// Closes, without a word, the oldest connection still waiting for its hello; false when every
+// place is a producer's. Links are kept in the order they came.
+bool Consumer::make_room() {
+  auto waiting = std::find_if(links_.begin(), links_.end(),
+                              [](const std::unique_ptr<Link>& link) { return !link->buffer; });
+  if (waiting == links_.end()) return false;
+  remove(**waiting);
+  return true;
 }
 
 void Consumer::take_buffer(Link& link) {
   HelloOutcome hello = receive_hello(link.connection.get());
   if (hello.state == HelloOutcome::Waiting) return;
   if (hello.state == HelloOutcome::Refused) return remove(link);
-  // The connection stays open, unwatched: its end tells the producer that this consumer went.
   unwatch(epoll_.get(), link.connection.get());
-  watch(epoll_.get(), hello.buffer.get(), &link);
+  hold_buffer(link, std::move(hello.buffer));
+}
+
+// The connection stays open, unwatched: its end tells the producer that this consumer went.
+void Consumer::hold_buffer(Link& link, Fd buffer) {
+  watch(epoll_.get(), buffer.get(), &link);
   std::lock_guard lock(links_mutex_);
-  link.buffer = std::move(hello.buffer);
+  link.buffer = std::move(buffer);
 }
 
 void Consumer::remove(Link& link) {
@@ -95,6 +138,27 @@ void Consumer::remove(Link& link) {
   unwatch(epoll_.get(), link.buffer.get());
   std::lock_guard lock(links_mutex_);
   std::erase_if(links_, [&](const std::unique_ptr<Link>& l) { return l.get() == &link; });
+}
+
+void Consumer::drop_silent_links() {
+  const auto deadline = std::chrono::steady_clock::now() - kHelloWait;
+  std::vector<Link*> silent;
+  for (auto& link : links_) {
+    if (!link->buffer && link->accepted <= deadline) silent.push_back(link.get());
+  }
+  for (Link* link : silent)
+    remove(*link);
+}
+
+void Consumer::pause_listening() {
+  unwatch(epoll_.get(), listener_.get());
+  listening_ = false;
+}
+
+void Consumer::resume_listening() {
+  if (listening_) return;
+  watch(epoll_.get(), listener_.get(), &listener_);
+  listening_ = true;
 }
 
 Consumer::Read Consumer::read_from(Link& link, size_t limit) {
@@ -210,21 +274,26 @@ uint32_t Consumer::run() {
     int n = ::epoll_wait(epoll_.get(), ready, kReadyAtOnce,
                          static_cast<int>(std::max<int64_t>(wait.count(), 0)));
     if (n < 0 && errno != EINTR) return status::kInvalidHandle;
+    // Taken in after the others: a newcomer may close a link whose readiness is in this batch.
+    bool connecting = false;
     for (int i = 0; i < n; ++i) {
       void* tag = ready[i].data.ptr;
       if (tag == &wake_) return finish();  // closed
       if (tag == watch_.get()) {
         apply(watch_->take());
       } else if (tag == &listener_) {
-        accept_producers();
+        connecting = true;
       } else if (auto& link = *static_cast<Link*>(tag); !link.buffer) {
         take_buffer(link);
       } else if (read_from(link, kChunkBytes).outcome == Outcome::Cancelled) {
         return kCancelled;
       }
     }
+    if (connecting) accept_producers();
     if (std::chrono::steady_clock::now() >= next_check) {
       apply({.providers = true, .session = true});
+      drop_silent_links();
+      resume_listening();
       next_check = std::chrono::steady_clock::now() + kSessionCheck;
     }
     if (session_ended_) return finish();
