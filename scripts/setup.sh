@@ -3,8 +3,10 @@
 # Dawn build from npm, a private Mesa lavapipe from bookworm-backports and the Windows build's
 # dependencies (scripts/setup_windows.sh, built once per machine into a cache that every clone
 # copies from). Safe to run again; it only does what is still missing.
-#   setup.sh [all|linux|windows]     (default all; linux leaves the Windows dependencies out,
-#                                    windows does only them, on a set-up whose linux part is done)
+#   setup.sh [all|linux|windows]     (default all; linux, which scripts/run.sh runs, leaves the
+#                                    Windows dependencies out but installs the Debian packages of
+#                                    every part; windows does only them, on a set-up whose linux
+#                                    part is done, as scripts/test.sh runs it)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEPS="$ROOT/.deps"
@@ -23,6 +25,8 @@ PACKAGES=(
   cmake g++ ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix
+  # the Windows dependencies' source packages (oneTBB's and Dear ImGui's tarballs are .tar.xz)
+  xz-utils
   # the Windows build's tests (a 64-bit prefix needs only the 64-bit loader)
   wine wine64 libstb-dev
   # libraries

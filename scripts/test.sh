@@ -77,7 +77,9 @@ run_ctest() { # run_ctest DIR [ctest options...]: each test has its own limit to
   (cd "$ROOT/$dir" && limit 2700 "the tests of $dir (ctest)" ctest --output-on-failure -j"$JOBS" "$@")
 }
 
-phase "the set-up's cache of built dependencies"
+phase "the set-up's parts and its cache of built dependencies"
+limit 300 "the first command's set-up, with stand-ins (tests/setup/first_run_test.sh)" \
+  bash "$ROOT/tests/setup/first_run_test.sh"
 limit 300 "the cache of built dependencies, with a stand-in build (tests/setup/deps_cache_test.sh)" \
   bash "$ROOT/tests/setup/deps_cache_test.sh"
 limit 300 "the key of the cached Windows dependencies (tests/setup/win_key_test.sh)" \
