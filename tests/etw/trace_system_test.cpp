@@ -152,6 +152,17 @@ class TraceSystem : public ::testing::Test {
     logfile.Context = &delivered;
     return api().open_trace(&logfile);
   }
+  // A consumer of a running session with the kernel's provider, opened to hold at most `limit`
+  // producer connections, and processing.
+  TraceHandle processing_consumer_holding(size_t limit) {
+    TraceHandle h = start();
+    EXPECT_EQ(enable(h, guids::kDxgKrnl), 0u);
+    sys::linux_impl::set_consumer_producer_limit(limit);
+    TraceHandle consumer = open();
+    sys::linux_impl::set_consumer_producer_limit(0);
+    if (consumer != sys::kInvalidProcessTraceHandle) process(consumer);
+    return consumer;
+  }
   // Runs ProcessTrace on its own thread.
   void process(TraceHandle h) {
     processing = std::thread([this, h] {
@@ -410,13 +421,8 @@ TEST_F(TraceSystem, AConnectionThatNeverSaysHelloIsClosed) {
 // With every place taken by connections that say nothing, each newcomer takes the place of the
 // oldest of them: a producer connecting then is delivered.
 TEST_F(TraceSystem, AProducerIsTakenInWhileSilentConnectionsFillEveryPlace) {
-  TraceHandle h = start();
-  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
-  sys::linux_impl::set_consumer_producer_limit(3);
-  TraceHandle consumer = open();
-  sys::linux_impl::set_consumer_producer_limit(0);
+  TraceHandle consumer = processing_consumer_holding(3);
   ASSERT_NE(consumer, sys::kInvalidProcessTraceHandle);
-  process(consumer);
   std::vector<linux_trace::Fd> silent;
   for (int i = 0; i < 5; ++i) {
     silent.push_back(idle_connection());
@@ -435,13 +441,8 @@ TEST_F(TraceSystem, AProducerIsTakenInWhileSilentConnectionsFillEveryPlace) {
 }
 
 TEST_F(TraceSystem, ANewcomerFindingEveryPlaceHeldByProducersIsRefusedAndToldWhy) {
-  TraceHandle h = start();
-  ASSERT_EQ(enable(h, guids::kDxgKrnl), 0u);
-  sys::linux_impl::set_consumer_producer_limit(2);
-  TraceHandle consumer = open();
-  sys::linux_impl::set_consumer_producer_limit(0);
+  TraceHandle consumer = processing_consumer_holding(2);
   ASSERT_NE(consumer, sys::kInvalidProcessTraceHandle);
-  process(consumer);
   auto first = raw_producer();
   auto second = raw_producer();
   ASSERT_TRUE(first && second);
