@@ -18,6 +18,11 @@ struct ScreenPixel {
 // The screen as the compositor shows it, over the window's client area, row by row.
 std::vector<ScreenPixel> screen_under(const NativeWindow& native, int width, int height);
 
+#ifndef _WIN32
+// The window's connection is told of changes to the root window's properties.
+bool follows_root_properties(const NativeWindow& native);
+#endif
+
 #ifdef _WIN32
 // The window takes its pixels, with alpha, through UpdateLayeredWindow.
 bool is_layered(const NativeWindow& native);

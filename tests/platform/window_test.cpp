@@ -127,6 +127,17 @@ TEST(Window, UserEventsFromOtherThreadsAllArrive) {
     EXPECT_EQ(c, kEach);
 }
 
+#ifndef _WIN32
+// The server deletes the root window's properties as it shuts down: a window that followed them
+// would be told of it just as its connection ends (the window library then reads the property's
+// name from the dead connection and crashes on the name it did not get).
+TEST(Window, DoesNotFollowTheRootWindowsProperties) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(follows_root_properties(window->native()));
+}
+#endif
+
 // A wait for the next event ends when another thread posts one, though nothing else happens on
 // the display.
 TEST(Window, AnEventPostedFromAnotherThreadEndsAWait) {

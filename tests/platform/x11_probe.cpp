@@ -40,6 +40,13 @@ bool is_always_on_top(const NativeWindow& native) {
   return std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE") != state.end();
 }
 
+bool follows_root_properties(const NativeWindow& native) {
+  auto* display = static_cast<Display*>(native.display);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+  return (attributes.your_event_mask & PropertyChangeMask) != 0;
+}
+
 std::vector<ScreenPixel> screen_under(const NativeWindow& native, int width, int height) {
   auto* display = static_cast<Display*>(native.display);
   Window root = DefaultRootWindow(display);

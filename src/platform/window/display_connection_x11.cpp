@@ -70,7 +70,13 @@ void watch_connection(const NativeWindow& window) {
   std::lock_guard lock(c.mutex);
   XSetIOErrorHandler(on_io_error);
   c.display = static_cast<Display*>(window.display);
-  if (c.display) XSetIOErrorExitHandler(c.display, keep_running, nullptr);
+  if (c.display == nullptr) return;
+  XSetIOErrorExitHandler(c.display, keep_running, nullptr);
+  // SDL follows the root window's properties for a colour profile the program has no use for.
+  // A root property that changes as the server shuts down (it deletes them) has SDL ask the
+  // dead connection for the property's name and compare the name it did not get, which crashes.
+  XSelectInput(c.display, DefaultRootWindow(c.display), NoEventMask);
+  XFlush(c.display);
 }
 
 std::optional<std::string> lost_display() {
