@@ -28,8 +28,7 @@ sleep 1 # the consumer opens right after the session, and would name the emitter
 # Each click waits until the page shows what it needs: the program list's field is as wide as its
 # longest option, and as narrow as its label "0" while it lists nothing, so the field at 100,34
 # is there only once the capture has named a program (and the page has been built since); and a
-# click that comes while the program is held up lands on the frame drawn last, where a list opened
-# in the meantime is not there yet.
+# list's option is clicked once the list is drawn open.
 PROVIDER_BOX="40 12 55 4" # inside the provider list's box, first row
 click 225 113 # "Config", bottom right
 wait_until 10 shows config dark $PROVIDER_BOX || fail "a click on Config did not open the page"

@@ -59,9 +59,8 @@ shown_values() {
 
 # record_the_presenting_program: on the Config page of the window at the known geometry, chooses
 # the first program of the list (the one program presenting), goes back to Main and starts a
-# recording there. Each click waits until the page shows what the click before it did: a click
-# that comes while the program is held up lands on the frame drawn last, where a list opened in
-# the meantime is not there yet.
+# recording there. Each click waits until the page shows what it needs (the page or the list it is
+# aimed at, drawn): on a loaded machine a fixed settling time can end before that.
 record_the_presenting_program() {
   click 225 113 # "Config", bottom right
   # The program list's box is as wide as its longest option: wide once the capture has named the
