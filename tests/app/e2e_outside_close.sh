@@ -8,6 +8,7 @@ set -euo pipefail
 VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/window_lib.sh"
+export XENV_DESKTOP=grey # the pages are told apart by their boxes over a plain desktop
 e2e_setup
 
 "$EMITTER" --provider dxgkrnl --fps 100 --seconds 600 >"$WORK/emitter.out" 2>&1 &
@@ -21,7 +22,6 @@ signal_run() {
   window=$(window_of "$PID")
   geometry "$window" || fail "$name: xwininfo gave no geometry for $window"
   wait_until 30 grep -q '^"CurrentSession"$' "$WORK/$name.out" || fail "$name: the session did not start"
-  sleep 1  # the consumer opens right after the session, and names the emitter on its events
   record_the_presenting_program
   # The recording holds the values shown once a second.
   sleep 4

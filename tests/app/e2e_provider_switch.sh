@@ -25,22 +25,34 @@ geometry "$window" || fail "xwininfo gave no geometry for $window"
 wait_until 30 grep -q '^"CurrentSession"$' "$WORK/app.out" || fail "the session did not start"
 sleep 1 # the consumer opens right after the session, and would name the emitter on its events
 
+# Each click waits until the page shows what it needs: the program list's field is as wide as its
+# longest option, and as narrow as its label "0" while it lists nothing, so the field at 100,34
+# is there only once the capture has named a program (and the page has been built since); and a
+# list's option is clicked once the list is drawn open.
 PROVIDER_BOX="40 12 55 4" # inside the provider list's box, first row
-OPTION_BOX="60 10 105 49" # the program list's first option right of the Encode list, once open
 click 225 113 # "Config", bottom right
 wait_until 10 shows config dark $PROVIDER_BOX || fail "a click on Config did not open the page"
-click 100 34 # the program list, second row: open, it shows no option
+click 55 34 # the program list's narrow field: open, it shows no option
 shot programs_d3d9 || fail "no screenshot programs_d3d9"
 light programs_d3d9 $OPTION_BOX || fail "with d3d9 the program list already lists a program"
-click 100 34 # closes it
+light programs_d3d9 $PROGRAM_BOX ||
+  fail "with d3d9 the program list's field is as wide as a program's name"
+click 100 34 # beside it: closes it
 
-click 70 9  # the provider list
-shot providers_open || fail "no screenshot providers_open"
+click 70 9 # the provider list
+wait_until 10 shows providers_open dark $PROVIDERS_OPEN_BOX ||
+  fail "a click on the provider list did not open it"
 click 70 90 # its fourth option: "default"
+wait_until 10 shows providers_chosen light $PROVIDERS_OPEN_BOX ||
+  fail "the provider list stayed open after the choice"
+wait_until 30 stirred_shows programs_named dark $PROGRAM_BOX ||
+  fail "30 s after choosing default the program list lists no program"
 click 100 34 # the program list
-wait_until 15 shows programs_default dark $OPTION_BOX ||
-  fail "15 s after choosing default the program list lists no program"
+wait_until 10 shows programs_default dark $OPTION_BOX ||
+  fail "a click on the program list did not open it"
 click 100 54 # its first option: the emitter, the only program that presents
+wait_until 10 shows program_chosen light $OPTION_BOX ||
+  fail "the program list stayed open after the choice"
 
 within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
 status=0

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -92,23 +93,32 @@ TEST(TimerCycle, StopFlagEndsTheLoopWithoutATick) {
 
 TEST(TimerLoop, RunsUntilTheStopFlagThenPrintsItsLine) {
   std::mutex m;
+  std::condition_variable posted;
   std::vector<LoopEvent> events;
   auto stop = make_stop_flag();
+  const auto ticks = [&] { return std::count(events.begin(), events.end(), LoopEvent::Tick); };
   testing::internal::CaptureStdout();
   std::thread timer(
       timer_loop,
       [&](LoopEvent e) {
-        std::lock_guard lock(m);
-        events.push_back(e);
+        {
+          std::lock_guard lock(m);
+          events.push_back(e);
+        }
+        posted.notify_all();
         return false;  // a failed post is ignored
       },
       stop);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  bool ticked;
+  {
+    // Two ticks are 17 ms apart; the limit is only there so that a loop that stops ticking fails.
+    std::unique_lock lock(m);
+    ticked = posted.wait_for(lock, std::chrono::seconds(10), [&] { return ticks() >= 2; });
+  }
   stop->store(true);
   timer.join();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "timer_1per60s thread is done\n");
-  const size_t ticks = std::count(events.begin(), events.end(), LoopEvent::Tick);
-  EXPECT_GE(ticks, 2u);
+  EXPECT_TRUE(ticked) << ticks() << " ticks in 10 s";
   const size_t after = events.size();
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   EXPECT_EQ(events.size(), after);

@@ -59,13 +59,28 @@ shown_values() {
 
 # record_the_presenting_program: on the Config page of the window at the known geometry, chooses
 # the first program of the list (the one program presenting), goes back to Main and starts a
-# recording there.
+# recording there. Each click waits until the page shows what it needs (the page or the list it is
+# aimed at, drawn): on a loaded machine a fixed settling time can end before that.
 record_the_presenting_program() {
-  click 225 113  # "Config", bottom right
-  click 100 34   # the program list, second row
-  click 100 54   # its first option
-  click 10 113   # "Main", bottom left
-  click 15 7     # the record button, top left
+  click 225 113 # "Config", bottom right
+  # The program list's box is as wide as its longest option: wide once the capture has named the
+  # presenting program.
+  wait_until 30 stirred_shows config dark $PROGRAM_BOX ||
+    fail "Config did not show a program to choose"
+  click 100 34 # the program list, second row
+  wait_until 10 shows programs dark $OPTION_BOX ||
+    fail "a click on the program list did not open it"
+  click 100 54 # its first option
+  wait_until 10 shows chosen light $OPTION_BOX ||
+    fail "the program list stayed open after the choice"
+  click 10 113 # "Main", bottom left
+  wait_until 10 shows main light $PROGRAM_BOX || fail "a click on Main did not show Main"
+  click 15 7 # the record button, top left
+  # Its colour says whether it records once the cursor is off it.
+  within 10 xdotool mousemove "$((left + $(scaled 120)))" "$((top + $(scaled 70)))" ||
+    fail "the cursor could not be moved off the record button"
+  wait_until 10 shows recording red $RECORD_BUTTON_BOX ||
+    fail "a click on the record button did not start a recording"
 }
 
 main_shows_60() { shot "$1" && [ "$(shown_values "$1")" = "60.00 60.00" ]; }
@@ -86,4 +101,23 @@ shows() {
   shift 2
   shot "$name" && "$shade" "$name" "$@"
 }
+# red NAME W H X Y: whether most of that rectangle of shot NAME is red (the record button while it
+# records).
+red_share() {
+  convert "$WORK/$1.png" -crop "$(scaled "$2")x$(scaled "$3")+$(scaled "$4")+$(scaled "$5")" \
+    +repage -fx 'r - b > 0.15' -format '%[fx:mean]' info:
+}
+red() { awk -v s="$(red_share "$@")" 'BEGIN { exit !(s > 0.5) }'; }
+# stirred_shows NAME dark|light W H X Y: shows, after the cursor has moved a pixel and back. The
+# program builds its page anew on input only, so a page that is to show what has changed
+# meanwhile (a program that the capture has named since) needs some.
+stirred_shows() {
+  within 10 xdotool mousemove_relative 1 0 && within 10 xdotool mousemove_relative -- -1 0 &&
+    shows "$@"
+}
 PROGRAM_BOX="60 12 110 28" # inside the program list's box on Config; background on Main
+# The program list's first option right of the Encode list, once the list is open with an option.
+OPTION_BOX="60 10 105 49"
+# Inside the open provider list on Config, from its third option down; background when it is shut.
+PROVIDERS_OPEN_BOX="40 8 52 89"
+RECORD_BUTTON_BOX="30 3 2 1" # the record button on Main (top left), above its label

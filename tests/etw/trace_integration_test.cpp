@@ -74,6 +74,26 @@ class Capture : public ::testing::Test {
     ASSERT_TRUE(result.has_value() && result->ok());
   }
 
+  // The events recorded so far, of all the target's processes.
+  size_t recorded_events() {
+    size_t count = 0;
+    std::lock_guard lock(state->process_records->mutex);
+    for (auto& [pid, record] : state->process_records->value)
+      count += record.events.size();
+    return count;
+  }
+
+  // Whether `count` events have reached the callback within 30 s: a loaded machine may hold up
+  // the consumer's thread for a while.
+  bool wait_for_events(size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (recorded_events() < count) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
   // The records of the target's processes.
   std::vector<ProcessRecord> records() {
     std::vector<ProcessRecord> out;
@@ -94,21 +114,24 @@ class Capture : public ::testing::Test {
 TEST_F(Capture, AnEmitterAtSixtyFpsGivesItsFrameInterval) {
   start(Provider::DXGKRNL);
   ASSERT_EQ(run_emitter({"--provider", "dxgkrnl", "--fps", "60", "--seconds", "3"}), 0);
+  // It sent 180 presents; the first only names the process.
+  constexpr size_t kRecorded = 179;
+  EXPECT_TRUE(wait_for_events(kRecorded)) << recorded_events() << " events in 30 s";
   close();
 
   auto found = records();
   ASSERT_EQ(found.size(), 1u);
   ProcessRecord& record = found[0];
   EXPECT_EQ(record.image_name, "present_emitter");
-  // The first event only names the process.
-  EXPECT_GE(record.events.size(), 175u);
-  EXPECT_LE(record.events.size(), 179u);
+  // A lost or doubled event shows here.
+  EXPECT_EQ(record.events.size(), kRecorded);
   auto interval = frame_interval(record);
   ASSERT_TRUE(interval.has_value());
-  // The mean of the last second's 59 intervals: a lost or doubled event there moves it by 1/59
-  // (1.7 %); a last present held up by a stall of the machine moves it by the stall over 59 (a
-  // 50 ms stall: 0.85 %).
-  EXPECT_NEAR(*interval, 166'667, 166'667 * 0.01);
+  // The mean of the last second's intervals, in 100-ns units: a unit of microseconds would be off
+  // tenfold, another rate (30 or 120 a second) twofold. How steadily the machine ran the emitter
+  // moves it too: last presents held up by a stall leave fewer intervals in that second (100 ms:
+  // about 11 %), so the bound is a quarter.
+  EXPECT_NEAR(*interval, 166'667, 166'667 * 0.25);
 }
 
 TEST_F(Capture, AnotherProvidersEventsProduceNothing) {

@@ -35,7 +35,9 @@ fs::path own_folder() {
 }
 
 // A copy of idle_process (built beside this test) named `name`, running in a folder of its own
-// until stop() or the end of the test; the folder is removed after.
+// until stop() or the end of the test; the folder is removed after. Started once it has said its
+// process id: a process ended before it is up may leave behind the console host the system made
+// for it, which holds the test's output open.
 class NamedProcess {
  public:
   explicit NamedProcess(const std::wstring& name) {
@@ -46,21 +48,36 @@ class NamedProcess {
     fs::create_directories(folder_);
     const fs::path program = folder_ / name;
     fs::copy_file(own_folder() / L"idle_process.exe", program);
+    SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES),
+                                  .lpSecurityDescriptor = nullptr,
+                                  .bInheritHandle = TRUE};
+    HANDLE said = nullptr;
+    HANDLE says = nullptr;
+    if (!CreatePipe(&said, &says, &inherited, 0)) return;
+    SetHandleInformation(said, HANDLE_FLAG_INHERIT, 0);
     std::wstring command = L"\"" + program.wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = says;
+    startup.hStdError = says;
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        folder_.c_str(), &startup, &info)) {
       process_ = info.hProcess;
-      pid_ = info.dwProcessId;
       CloseHandle(info.hThread);
+      CloseHandle(says);
+      // Ends with the process's line, or with the pipe once the process has gone.
+      if (first_line(said) == std::to_string(info.dwProcessId)) pid_ = info.dwProcessId;
+    } else {
+      CloseHandle(says);
     }
+    CloseHandle(said);
   }
   ~NamedProcess() {
     if (process_) {
-      if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 1);
-      WaitForSingleObject(process_, 10'000);
+      if (!stop()) TerminateProcess(process_, 1);
+      WaitForSingleObject(process_, kEndLimitMs);
       CloseHandle(process_);
     }
     std::error_code ec;
@@ -69,14 +86,28 @@ class NamedProcess {
   NamedProcess(const NamedProcess&) = delete;
   NamedProcess& operator=(const NamedProcess&) = delete;
 
+  // Its process id once it runs, else 0.
   uint32_t pid() const { return pid_; }
   // Asks it to end (it ends with exit code 3) and waits until it has.
   bool stop() {
     std::ofstream(folder_ / L"stop").put('\n');
-    return process_ && WaitForSingleObject(process_, 10'000) == WAIT_OBJECT_0;
+    return process_ && WaitForSingleObject(process_, kEndLimitMs) == WAIT_OBJECT_0;
   }
 
  private:
+  // Generous: on a loaded machine a process under Wine takes seconds to start or end.
+  static constexpr DWORD kEndLimitMs = 60'000;
+
+  static std::string first_line(HANDLE pipe) {
+    std::string line;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(pipe, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+      if (c != '\r') line += c;
+    }
+    return line;
+  }
+
   fs::path folder_;
   HANDLE process_ = nullptr;
   uint32_t pid_ = 0;
