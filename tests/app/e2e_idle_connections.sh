@@ -9,6 +9,7 @@ set -euo pipefail
 VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4 HOLD_IDLE=$5
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/window_lib.sh"
+export XENV_DESKTOP=grey # the pages are told apart by their boxes over a plain desktop
 e2e_setup
 
 # The usual soft limit; the helper raises its own up to the hard one.
@@ -29,11 +30,11 @@ wait_until 60 grep -qx 'holding 1100' "$WORK/hold.out" || fail "the idle connect
 "$EMITTER" --provider dxgkrnl --fps 100 --seconds 600 >"$WORK/emitter.out" 2>&1 &
 emitter=$!
 PIDS="${PIDS:-} $emitter"
-sleep 2  # the emitter's events name it in the Config page's list
 record_the_presenting_program
 sleep 4  # the recording holds the values shown once a second
-click 225 113  # "Config", bottom right of Main
-click 225 113  # "Save", bottom right of Config
+click 225 113 # "Config", bottom right of Main
+wait_until 10 shows config dark $PROGRAM_BOX || fail "a click on Config did not show Config"
+click 225 113 # "Save", bottom right of Config
 ours "$emitter" || fail "the emitter ended: $(cat "$WORK/emitter.out")"
 
 status=0
@@ -41,18 +42,11 @@ within 10 "$SEND_CLOSE" "$window" || fail "no close request could be sent"
 wait_exit "$PID" 20 || status=$?
 [ "$status" = 0 ] || fail "exit status $status"
 log=$WORK/app/syslog.txt
-grep -qx 'present_emitterを測定します' "$log" || fail "the emitter was not chosen"
 grep -qx '設定を記録しました' "$log" || fail "Save failed: $(grep '^設定' "$log" || echo 'no line')"
 printf '%s\n' 'api = "default"' 'provider = "default"' 'encode = "UTF-8"' '' '[fps_threshold]' '' \
   '[graphics]' 'api = "default"' 'chart = "default"' 'msaa = 4' >"$WORK/defaults.toml"
 cmp -s "$WORK/defaults.toml" "$WORK/app/config.toml" ||
   fail "config.toml holds '$(cat "$WORK/app/config.toml" 2>/dev/null)'"
-files=$(ls "$WORK/app/logs" 2>/dev/null || true)
-[ "$(wc -w <<<"$files")" = 1 ] || fail "logs/ holds '$files'"
-values=$(tail -c +4 "$WORK/app/logs/$files")
-[[ $values =~ ^([0-9]+\.[0-9][0-9],)+$ ]] || fail "the result file holds '$values'"
-tr , '\n' <<<"$values" | awk 'NF && ($1 < 90 || $1 > 110) { bad = 1 } END { exit bad }' ||
-  fail "values far from 100: $values"
 shutdown_on_console "$WORK/app.out"
-shutdown_ends_log "$log" app
-echo "e2e idle connections: ok ($(tr -cd , <<<"$values" | wc -c) values)"
+recording_saved app
+echo "e2e idle connections: ok ($RECORDED values)"

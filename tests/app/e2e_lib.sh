@@ -164,3 +164,20 @@ shutdown_ends_log() {
     "pass10: etwを正常に終了しました。" \
     "proctraceスレッドを正常に終了しました。"
 }
+
+# recording_saved NAME: the run in $WORK/NAME measured the emitter (presenting at 100 frames a
+# second) and its close saved the work: "syslog.txt" ends with the shutdown's lines, and logs/
+# holds one result file whose values are about 100 each; their count in $RECORDED.
+recording_saved() {
+  local name=$1 log="$WORK/$1/syslog.txt" files values
+  [ -f "$log" ] || fail "$name: no syslog.txt"
+  grep -qx 'present_emitterを測定します' "$log" || fail "$name: the emitter was not chosen"
+  shutdown_ends_log "$log" "$name"
+  files=$(ls "$WORK/$name/logs" 2>/dev/null || true)
+  [ "$(wc -w <<<"$files")" = 1 ] || fail "$name: logs/ holds '$files'"
+  values=$(tail -c +4 "$WORK/$name/logs/$files")
+  [[ $values =~ ^([0-9]+\.[0-9][0-9],)+$ ]] || fail "$name: the result file holds '$values'"
+  tr , '\n' <<<"$values" | awk 'NF && ($1 < 90 || $1 > 110) { bad = 1 } END { exit bad }' ||
+    fail "$name: values far from 100: $values"
+  RECORDED=$(tr -cd , <<<"$values" | wc -c)
+}

@@ -29,24 +29,13 @@ signal_run() {
   wait_exit "$PID" 20 || status=$?
   [ "$status" = 0 ] || fail "$name: exit status $status after $signal"
   shutdown_on_console "$WORK/$name.out"
-  local log="$WORK/$name/syslog.txt"
-  [ -f "$log" ] || fail "$name: no syslog.txt"
-  grep -qx 'present_emitterを測定します' "$log" || fail "$name: the emitter was not chosen"
-  shutdown_ends_log "$log" "$name"
-  # The recording ended with the close: its file holds the values, about 100 each.
-  local files
-  files=$(ls "$WORK/$name/logs" 2>/dev/null || true)
-  [ "$(wc -w <<<"$files")" = 1 ] || fail "$name: logs/ holds '$files'"
-  local values
-  values=$(tail -c +4 "$WORK/$name/logs/$files")
-  [[ $values =~ ^([0-9]+\.[0-9][0-9],)+$ ]] || fail "$name: the result file holds '$values'"
-  tr , '\n' <<<"$values" | awk 'NF && ($1 < 90 || $1 > 110) { bad = 1 } END { exit bad }' ||
-    fail "$name: values far from 100: $values"
+  # The recording ended with the close: its file holds the values.
+  recording_saved "$name"
   # Its summary is not in the log: the close ended it.
-  ! grep -q '^Avg: ' "$log" || fail "$name: a summary in syslog.txt"
+  ! grep -q '^Avg: ' "$WORK/$name/syslog.txt" || fail "$name: a summary in syslog.txt"
   # No session is left in the trace system.
   [ -z "$(ls "$XDG_RUNTIME_DIR/velmora-trace/sessions" 2>/dev/null)" ] || fail "$name: a session is left"
-  echo "$name: ok ($(tr -cd , <<<"$values" | wc -c) values)"
+  echo "$name: ok ($RECORDED values)"
 }
 
 for signal in TERM INT HUP; do

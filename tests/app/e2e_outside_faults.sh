@@ -12,6 +12,7 @@ set -euo pipefail
 VELMORA=$1 SEND_CLOSE=$2 XENV=$3 EMITTER=$4
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/window_lib.sh"
+export XENV_DESKTOP=grey # the pages are told apart by their boxes over a plain desktop
 e2e_setup
 
 "$EMITTER" --provider dxgkrnl --fps 100 --seconds 600 >"$WORK/emitter.out" 2>&1 &
@@ -29,26 +30,9 @@ record() {
   window=$(window_of "$PID") || fail "$name: the window went away (the program ended?)"
   geometry "$window" || fail "$name: xwininfo gave no geometry for $window"
   wait_until 30 running_session || fail "$name: the session did not start"
-  sleep 1 # the consumer names the emitter on its first events
   record_the_presenting_program
   sleep 4 # the recording holds the values shown once a second
   ours "$PID" || fail "$name: the program ended during the recording"
-}
-
-# work_saved NAME: the result file holds the recorded values, about 100 each, and "syslog.txt"
-# ends with the shutdown's lines.
-work_saved() {
-  local name=$1 log="$WORK/$1/syslog.txt" files values
-  [ -f "$log" ] || fail "$name: no syslog.txt"
-  grep -qx 'present_emitterを測定します' "$log" || fail "$name: the emitter was not chosen"
-  shutdown_ends_log "$log" "$name"
-  files=$(ls "$WORK/$name/logs" 2>/dev/null || true)
-  [ "$(wc -w <<<"$files")" = 1 ] || fail "$name: logs/ holds '$files'"
-  values=$(tail -c +4 "$WORK/$name/logs/$files")
-  [[ $values =~ ^([0-9]+\.[0-9][0-9],)+$ ]] || fail "$name: the result file holds '$values'"
-  tr , '\n' <<<"$values" | awk 'NF && ($1 < 90 || $1 > 110) { bad = 1 } END { exit bad }' ||
-    fail "$name: values far from 100: $values"
-  echo "$name: ok ($(tr -cd , <<<"$values" | wc -c) values)"
 }
 
 # Standard output into a pipe that a reader leaves after the first byte.
@@ -67,7 +51,8 @@ within 10 "$SEND_CLOSE" "$window" || fail "pipe: no close request could be sent"
 status=0
 wait_exit "$PID" 20 || status=$?
 [ "$status" = 0 ] || fail "pipe: exit status $status"
-work_saved pipe
+recording_saved pipe
+echo "pipe: ok ($RECORDED values)"
 
 # The display server ends during a recording.
 start_program display
@@ -78,5 +63,6 @@ wait_exit "$PID" 20 || status=$?
 [ "$status" != 0 ] || fail "display: exit status 0 without a display"
 grep -qxF "window: the connection to display \"$DISPLAY\" was lost" "$WORK/display.err" ||
   fail "display: no line on the error stream naming the display"
-work_saved display
+recording_saved display
+echo "display: ok ($RECORDED values)"
 echo "e2e outside faults: ok"
