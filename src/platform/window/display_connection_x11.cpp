@@ -95,13 +95,12 @@ bool wait_event(SDL_Event& event, int timeout_ms) {
     if (lost_display()) return false;
     const int wait = left_ms(deadline);
     if (wait == 0) return false;
-    if (display == nullptr) {  // nothing to poll: a short sleep between looks
-      SDL_Delay(static_cast<Uint32>(wait < 0 ? 10 : std::min(wait, 10)));
-      continue;
-    }
-    pollfd fds[] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd(), POLLIN, 0}};
-    // Without an eventfd a push is seen at the next look, 10 ms later at most.
-    const int poll_ms = wake_fd() < 0 && (wait < 0 || wait > 10) ? 10 : wait;
+    // poll skips a negative descriptor. Without the connection or the eventfd, what it would
+    // have woken for is seen at the next look, 10 ms later at most.
+    const int display_fd = display != nullptr ? ConnectionNumber(display) : -1;
+    pollfd fds[] = {{display_fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+    const bool looks = display_fd < 0 || wake_fd() < 0;
+    const int poll_ms = looks && (wait < 0 || wait > 10) ? 10 : wait;
     if (::poll(fds, 2, poll_ms) > 0 && (fds[1].revents & POLLIN) != 0) {
       uint64_t count = 0;
       (void)::read(wake_fd(), &count, sizeof count);
