@@ -16,10 +16,20 @@ stop() {
   local dir=$1
   [ -d "$dir" ] || return 0
   env_for "$dir"
+  # The server keeps its lock in a folder of the temporary folder named after the prefix's
+  # device and inode, which outlives the prefix.
+  local server
+  server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$dir"))
   # Ends only this prefix's server (and with it the prefix's programs).
   timeout 30 wineserver -k 2>/dev/null || true
   timeout 30 wineserver -w 2>/dev/null || true
   rm -rf "$dir"
+  local lock_dir
+  for lock_dir in "${TMPDIR:-/tmp}"/wine-*/"$server"; do
+    [ -O "$lock_dir" ] || continue
+    rm -rf "$lock_dir"
+    rmdir "$(dirname "$lock_dir")" 2>/dev/null || true
+  done
 }
 
 start() {
